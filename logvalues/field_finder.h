@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "logvalues/white_space.h"
+
 // Where the target is x86, the AVX2 build of the finder (and of the quick test)
 // is there to be chosen.
 #if defined(__i386__) || defined(__x86_64__)
@@ -20,10 +22,6 @@
 namespace logvalues::finder {
 
 enum class Width { kSse2, kAvx2 };
-
-inline bool IsWhite(unsigned char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
 
 // Bytes indexed at a time: enough that what is done once a piece weighs little,
 // few enough that its index stays in the first-level cache and the piece in the

@@ -44,10 +44,36 @@ Word Bits(Vector v) { return static_cast<uint32_t>(_mm256_movemask_epi8(v)); }
 // Each byte looked up by its low four bits: the white byte that has them (space
 // for 0, tab to carriage return for 9 to 13), 0 where none has; a byte from 0x80
 // up looks up 0. Only a white byte finds itself.
+constexpr char WhiteWithLowBits(int bits) {
+    for (int c = 0; c < 0x80; ++c) {
+        if ((c & 15) == bits && IsWhite(static_cast<unsigned char>(c)))
+            return static_cast<char>(c);
+    }
+    return 0;
+}
+constexpr bool FindsItself(int c) {
+    return c < 0x80 && WhiteWithLowBits(c & 15) == static_cast<char>(c);
+}
+constexpr bool LookupIsTheRule() {
+    for (int c = 0; c < 256; ++c) {
+        if (FindsItself(c) != IsWhite(static_cast<unsigned char>(c)))
+            return false;
+    }
+    return true;
+}
+static_assert(LookupIsTheRule(), "one white byte at most for each low four bits, none from 0x80 up");
+struct LowBitsTable {
+    unsigned char bytes[32];  // both halves of the register alike
+};
+constexpr LowBitsTable MakeLowBitsTable() {
+    LowBitsTable table{};
+    for (int i = 0; i < 32; ++i)
+        table.bytes[i] = static_cast<unsigned char>(WhiteWithLowBits(i & 15));
+    return table;
+}
+constexpr LowBitsTable kLowBitsTable = MakeLowBitsTable();
 Vector White(Vector bytes) {
-    const Vector table = _mm256_setr_epi8(' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0,  //
-                                          ' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0);
-    return Equal(_mm256_shuffle_epi8(table, bytes), bytes);
+    return Equal(_mm256_shuffle_epi8(Load(kLowBitsTable.bytes), bytes), bytes);
 }
 #elif defined(__SSE2__)
 using Vector = __m128i;
@@ -57,11 +83,22 @@ Vector Splat(unsigned char c) { return _mm_set1_epi8(static_cast<char>(c)); }
 Vector Equal(Vector a, Vector b) { return _mm_cmpeq_epi8(a, b); }
 Vector Or(Vector a, Vector b) { return _mm_or_si128(a, b); }
 Word Bits(Vector v) { return static_cast<uint32_t>(_mm_movemask_epi8(v)); }
+// Tab to carriage return, moved to -128 to -124, alone are below -123 as signed bytes.
+constexpr unsigned char kTabToBottom = 0x80 - '\t';
+constexpr unsigned char kPastCarriageReturn = 0x80 + ('\r' - '\t' + 1);
+constexpr bool RangeIsTheRule() {
+    for (int c = 0; c < 256; ++c) {
+        auto moved = static_cast<signed char>(static_cast<unsigned char>(c + kTabToBottom));
+        bool white = c == ' ' || moved < static_cast<signed char>(kPastCarriageReturn);
+        if (white != IsWhite(static_cast<unsigned char>(c)))
+            return false;
+    }
+    return true;
+}
+static_assert(RangeIsTheRule(), "space, and the range moved to the bottom");
 Vector White(Vector bytes) {
-    // Tab to carriage return are 0x09 to 0x0D: moved to -128 to -124, they alone
-    // are below -123 as signed bytes.
-    Vector moved = _mm_add_epi8(bytes, Splat(0x80 - 0x09));
-    return Or(Equal(bytes, Splat(' ')), _mm_cmplt_epi8(moved, Splat(0x80 + 5)));
+    Vector moved = _mm_add_epi8(bytes, Splat(kTabToBottom));
+    return Or(Equal(bytes, Splat(' ')), _mm_cmplt_epi8(moved, Splat(kPastCarriageReturn)));
 }
 #endif
 
@@ -87,7 +124,7 @@ bool Any(Stops stops) { return stops; }
 Masks MasksOf(const unsigned char* p, Stops& stops) {
     Masks m{};
     for (uint32_t k = 0; k < kStepBytes; ++k) {
-        m.white[k / kWordBits] |= static_cast<Word>(p[k] == ' ' || (p[k] >= '\t' && p[k] <= '\r')) << (k % kWordBits);
+        m.white[k / kWordBits] |= static_cast<Word>(IsWhite(p[k])) << (k % kWordBits);
         stops |= p[k] == kEndOfData;
     }
     return m;

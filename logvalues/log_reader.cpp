@@ -186,7 +186,7 @@ void LogReader::StoreLastFields(const unsigned char* p, uint32_t runs) {
             stored_ = static_cast<int>(take);
         before = start;
     }
-    inRun_ = !finder::IsWhite(p[g_index.size - 1]);  // the last run goes on in the next piece
+    inRun_ = !IsWhite(p[g_index.size - 1]);  // the last run goes on in the next piece
     field_ = inRun_ ? static_cast<int>(last) : static_cast<int>(last) + 1;
 }
 
@@ -202,7 +202,7 @@ void LogReader::ReadPiece(const unsigned char* p, uint32_t size, size_t readable
         return;
     uint32_t runs = g_index.startCount;
     if (fold_ && runs > 0) {
-        bool lastGoesOn = !finder::IsWhite(p[data - 1]);
+        bool lastGoesOn = !IsWhite(p[data - 1]);
         // Past the end of the data the bytes are no field's: the tests stop there.
         uint32_t seen = ended_ || readable > UINT32_MAX ? data : static_cast<uint32_t>(readable);
         JudgeValues(p, lastGoesOn ? runs - 1 : runs, seen);  // a run that goes on is ranked once it ends

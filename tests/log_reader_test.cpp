@@ -272,7 +272,7 @@ TEST_P(WidthTest, IndexAgreesWithTheByteAtATimeRule) {
                 ASSERT_EQ(index.endOfData, expected < size) << from << ".." << to;
                 bool white = whiteBefore;
                 for (uint32_t i = 0; i < expected; ++i) {
-                    bool w = logvalues::finder::IsWhite(data[from + i]);
+                    bool w = reference::IsWhite(data[from + i]);
                     ASSERT_EQ(index.starts[i / kBits] >> (i % kBits) & 1, !w && white)
                         << from << ".." << to << " @" << i;
                     if (!w && white) {
