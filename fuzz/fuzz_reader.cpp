@@ -1,7 +1,7 @@
 // The reader over any bytes, fed in blocks of any size: Actual's and Max's
 // readings, at each width, give the last record and the mark that the
-// byte-at-a-time oracle gives, and Max's maxima are those the whole rank folds over
-// the oracle's records; and Actual and Max answer with short, terminated texts.
+// byte-at-a-time oracle gives, and Max's maxima are those the oracle's own rank
+// folds over its records; and Actual and Max answer with short, terminated texts.
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -10,7 +10,6 @@
 #include "fuzz/reference_reader.h"
 #include "logvalues/current_values.h"
 #include "logvalues/running_maxima.h"
-#include "logvalues/value_rank.h"
 
 namespace {
 
@@ -91,15 +90,15 @@ void CheckReadings(const uint8_t* data, size_t size, size_t chunk, const logvalu
         assert(SameRecord(record, expected));
         record = {};
         logvalues::Maxima maxima{};
-        logvalues::MaximaFold fold(maxima);
-        assert(SameMark(FeedAll(logvalues::LogReader(record, fold), data, size, chunk), expectedMark));
+        logvalues::MaxJudge judge(maxima);
+        assert(SameMark(FeedAll(logvalues::LogReader(record, judge), data, size, chunk), expectedMark));
         assert(SameRecord(record, expected));
         for (int j = 0; j < logvalues::kValueSources; ++j)
-            assert(strcmp(maxima.texts[j], expectedMaxima[j]) == 0);
+            assert(maxima.texts[j] == expectedMaxima[j]);
     }
 }
 
-// Max of a module loaded just now against the maxima the whole rank folds over the
+// Max of a module loaded just now against the maxima the oracle's rank folds over the
 // records of the byte-at-a-time reading.
 void CheckMaxima(logvalues::LogFile& file, const reference::Maxima& maxima, const settings::MonitorSettings& s) {
     static logvalues::RunningMaxima fresh;
@@ -107,8 +106,7 @@ void CheckMaxima(logvalues::LogFile& file, const reference::Maxima& maxima, cons
     TickingClock clock;
     for (int source = 1; source <= logvalues::kValueSources; ++source) {
         char n[2] = {static_cast<char>('0' + source), '\0'};
-        assert(strcmp(logvalues::AnswerMax(fresh, n, s, clock, file),
-                      logvalues::AnsweredText(maxima[source - 1], source)) == 0);
+        assert(logvalues::AnswerMax(fresh, n, s, clock, file) == reference::Answered(maxima[source - 1], source - 1));
     }
 }
 
@@ -137,9 +135,9 @@ void CheckGoingOn(const uint8_t* data, size_t size, size_t chunk) {
         MemoryFile before(first.data(), first.size(), chunk), after(second.data(), second.size(), chunk);
         after.index = before.index;  // the same file
         logvalues::Maxima maxima{};
-        logvalues::MaximaFold fold(maxima);
+        logvalues::MaxJudge judge(maxima);
         auto pass = [&](logvalues::LogFile& file) {
-            logvalues::LogReader actual(got), max(got, fold);
+            logvalues::LogReader actual(got), max(got, judge);
             logvalues::RunPass("log", file, how == 0 ? actual : max, resume);
         };
         pass(before);
@@ -158,8 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<logvalues::LogRecord> expectedRecords;
     reference::Mark expectedMark;
     reference::ReadLog(data, size, expected, expectedRecords, &expectedMark);
-    reference::Maxima expectedMaxima;
-    reference::FoldMaxima(expectedRecords, expectedMaxima);
+    reference::Maxima expectedMaxima = reference::FoldMaxima(expectedRecords);
 
     CheckReadings(data, size, chunk, expected, expectedMark, expectedMaxima);
     CheckGoingOn(data, size, chunk);

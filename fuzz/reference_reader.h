@@ -1,16 +1,16 @@
 // The log's reading rules as plainly as they can be written: one byte at a time,
-// as a formatted-input loop reads them, every record kept, and the maxima folded
-// by the whole rank over every value. The tests and the fuzzers hold the reader
-// to it.
+// as a formatted-input loop reads them, every record kept; and Max's cut and rank,
+// written here again on their own, so that a fault of the module's own shows. The
+// tests and the fuzzers hold the reader, the value functions and Max to it.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
-#include <cstring>
+#include <string>
 #include <vector>
 
 #include "logvalues/log_record.h"
-#include "logvalues/source_field.h"
-#include "logvalues/value_rank.h"
 
 namespace reference {
 
@@ -90,19 +90,91 @@ inline void ReadLog(const unsigned char* data, size_t size, logvalues::LogRecord
     }
 }
 
-using Maxima = char[logvalues::kValueSources][logvalues::kFieldSize];
+// The value of source j + 1 (j from 0 to 3) is its field less a fixed count of
+// bytes at the end; a field shorter than that stays whole.
+inline std::string Cut(const std::string& field, int j) {
+    static const size_t counts[4] = {2, 2, 4, 4};
+    return field.size() >= counts[j] ? field.substr(0, field.size() - counts[j]) : field;
+}
 
-// The maxima, from empty ones, of every value of records, each cut and ranked in full.
-inline void FoldMaxima(const std::vector<logvalues::LogRecord>& records, Maxima& maxima) {
-    memset(maxima, 0, sizeof maxima);
-    for (const logvalues::LogRecord& r : records) {
-        for (int source = 1; source <= logvalues::kValueSources; ++source) {
-            char cut[logvalues::kFieldSize];
-            logvalues::CutSourceField(r, source, cut);
-            if (logvalues::RanksAbove(cut, maxima[source - 1], source))
-                memcpy(maxima[source - 1], cut, sizeof cut);
-        }
+// Sources 2 to 4 answer from the second character.
+inline std::string Answered(const std::string& cut, int j) {
+    return j == 0 || cut.empty() ? cut : cut.substr(1);
+}
+
+// A decimal number as a sign and its digits written out to fixed places, so that
+// two of them compare as texts: 24 places before the point and 24 after, more than
+// a field holds.
+struct Number {
+    bool valid = false;
+    bool negative = false;
+    std::string places;
+};
+
+// [+-]digits, optionally '.' or ',' and digits: nothing else is a number.
+inline Number ParseNumber(const std::string& text) {
+    Number n;
+    size_t i = 0;
+    bool minus = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        minus = text[i++] == '-';
+    size_t wholeStart = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        ++i;
+    std::string whole = text.substr(wholeStart, i - wholeStart), fraction;
+    if (whole.empty())
+        return n;
+    if (i < text.size() && (text[i] == '.' || text[i] == ',')) {
+        size_t fractionStart = ++i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        fraction = text.substr(fractionStart, i - fractionStart);
+        if (fraction.empty())
+            return n;
     }
+    if (i != text.size())
+        return n;
+    n.valid = true;
+    n.places = std::string(24 - whole.size(), '0') + whole + fraction + std::string(24 - fraction.size(), '0');
+    n.negative = minus && n.places.find_first_not_of('0') != std::string::npos;  // -0 is 0
+    return n;
+}
+
+// Whether the cut field candidate of source j + 1 ranks strictly above stored: a
+// value whose answered text is a number above every other and by its value; other
+// values by the unsigned bytes of the whole cut field.
+inline bool RanksAbove(const std::string& candidate, const std::string& stored, int j) {
+    Number a = ParseNumber(Answered(candidate, j)), b = ParseNumber(Answered(stored, j));
+    if (a.valid != b.valid)
+        return a.valid;
+    if (!a.valid) {
+        return std::lexicographical_compare(stored.begin(), stored.end(), candidate.begin(), candidate.end(),
+                                            [](char x, char y) {
+                                                return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+                                            });
+    }
+    if (a.negative != b.negative)
+        return b.negative;
+    return a.negative ? a.places < b.places : a.places > b.places;
+}
+
+// Folds the value of source j + 1 in field into its maximum.
+inline void FoldValue(const std::string& field, int j, std::string& maximum) {
+    std::string cut = Cut(field, j);
+    if (RanksAbove(cut, maximum, j))
+        maximum = cut;
+}
+
+using Maxima = std::array<std::string, logvalues::kValueSources>;
+
+// The maxima, from empty ones, of every value of records.
+inline Maxima FoldMaxima(const std::vector<logvalues::LogRecord>& records) {
+    Maxima maxima;
+    for (const logvalues::LogRecord& r : records) {
+        for (int j = 0; j < logvalues::kValueSources; ++j)
+            FoldValue(r.fields[logvalues::kFirstValueField + j], j, maxima[j]);
+    }
+    return maxima;
 }
 
 }  // namespace reference

@@ -1,6 +1,7 @@
-// Scans and counts of the bits of a mask of a machine word (field_finder.h).
-// Internal linkage: the AVX2 finder includes this too, and a shared inline copy
-// built for AVX2 could be the one the rest runs.
+// Scans and counts of the bits of a mask of a machine word, and of a mask of many
+// such words (a piece's index, field_finder.h). Internal linkage: the AVX2 finder
+// includes this too, and a shared inline copy built for AVX2 could be the one the
+// rest runs.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +62,34 @@ static inline uint32_t Count(uintptr_t m) {
     m = (m + (m >> 4)) & 0x0F0F0F0Fu;
     return (m * 0x01010101u) >> 24;
 #endif
+}
+
+// The first set bit of the mask of size bits in words at from or after, or size when
+// there is none. Bits past size are clear up to the end of their word.
+static inline uint32_t NextBit(const uintptr_t* words, uint32_t from, uint32_t size) {
+    if (from >= size)
+        return size;
+    uint32_t w = from / kBits;
+    uintptr_t m = words[w] & (~uintptr_t{0} << (from % kBits));
+    while (m == 0) {
+        if (++w >= (size + kBits - 1) / kBits)
+            return size;
+        m = words[w];
+    }
+    return w * kBits + static_cast<uint32_t>(Lowest(m));
+}
+
+// The last set bit of the mask in words before before, or UINT32_MAX when there is none.
+static inline uint32_t PreviousBit(const uintptr_t* words, uint32_t before) {
+    uint32_t w = before / kBits;
+    uint32_t bit = before % kBits;
+    uintptr_t m = bit ? words[w] & ((uintptr_t{1} << bit) - 1) : 0;
+    while (m == 0) {
+        if (w == 0)
+            return UINT32_MAX;
+        m = words[--w];
+    }
+    return w * kBits + static_cast<uint32_t>(Highest(m));
 }
 
 }  // namespace logvalues::bits

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "logvalues/log_pass.h"
+#include "logvalues/read_throttle.h"
+#include "logvalues/source_field.h"
 #include "settings/monitor_settings.h"
 
 namespace logvalues {

@@ -2,16 +2,15 @@
 
 #include <cstring>
 
+#include "logvalues/pass_scratch.h"
+
 namespace logvalues {
 namespace {
 
-constexpr uint32_t kBlockSize = 256 * 1024;
-
-// The pass's buffer: a block, and before it up to kCheckedBytes of the bytes read
-// before the block, so that the bytes before a mark found in the block are at hand.
-// One pass runs at a time, so both value functions share it.
-unsigned char g_buffer[kCheckedBytes + kBlockSize];
-unsigned char* const g_block = g_buffer + kCheckedBytes;
+// The pass's buffer (pass_scratch.h): a block, and before it up to kCheckedBytes
+// of the bytes read before the block, so that the bytes before a mark found in the
+// block are at hand.
+unsigned char* const g_block = g_passScratch.blocks + kCheckedBytes;
 
 // Reads exactly cap bytes; false when the file ends or a read fails first.
 bool ReadFully(LogFile& file, unsigned char* buf, uint32_t cap) {

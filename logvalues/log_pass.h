@@ -1,11 +1,13 @@
 // One pass over the log file: its blocks read into one buffer and fed to the
-// scanner, from the file's start or going on from where the last pass stopped.
+// reader, from the file's start or going on from where the last pass stopped.
 #pragma once
 
+#include "logvalues/log_file.h"
 #include "logvalues/log_reader.h"
 
 namespace logvalues {
 
+constexpr uint32_t kBlockSize = 256 * 1024;  // read at a time
 constexpr uint32_t kCheckedBytes = 4096;
 
 // What a value function keeps so that its next pass over a log that only grew reads

@@ -1,24 +1,18 @@
 // Reading the monitoring log: stage two, which makes records of the fields that
-// stage one (field_finder.h) finds in each piece of a block. The record is in
-// log_record.h, the file and the clock in log_file.h, the cut and the answered
-// text in source_field.h, the five-second rule in read_throttle.h; one pass over
-// the file is in log_pass.h, the value functions in current_values.h and
-// running_maxima.h.
+// stage one (field_finder.h) finds in each piece of a block. One pass over the
+// file is in log_pass.h; Max's judging of the values in max_judge.h; the value
+// functions in current_values.h and running_maxima.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "logvalues/field_finder.h"
-#include "logvalues/log_file.h"
 #include "logvalues/log_record.h"
-#include "logvalues/quick_test.h"
-#include "logvalues/read_throttle.h"
-#include "logvalues/source_field.h"
 
 namespace logvalues {
 
-class MaximaFold;
+class MaxJudge;
 
 // A point from which reading can go on as if the file had been read from its start:
 // the start of the last record begun (or, before the first record, where the header
@@ -37,17 +31,15 @@ struct ReaderMark {
 // 19 bytes) as the next field, seven fields a record. 0x1A ends the data. CR LF
 // reads as LF and a lone CR stays CR; both are white space, so the reader needs no
 // translation to honour that. Every reading leaves record as the last record read
-// and keeps the mark of the last record begun; Max's reading also offers every
-// value of fields 4 to 7 to its fold.
+// and keeps the mark of the last record begun; Max's reading also hands every run
+// to its judge.
 class LogReader {
 public:
     // Actual's reading: only the last record matters, so the fields of a piece are
     // counted and just the last seven (and those of the mark) are stored.
     explicit LogReader(LogRecord& record);
-    // Max's reading: the same, and every value of fields 4 to 7 is held against
-    // fold's bar in place in the block; the values the bar does not turn away go
-    // to fold.
-    LogReader(LogRecord& record, MaximaFold& fold);
+    // Max's reading: the same, and the runs of each piece go to judge.
+    LogReader(LogRecord& record, MaxJudge& judge);
 
     // Goes on from a mark of an earlier reading of the same bytes.
     void GoOnFrom(const ReaderMark& mark);
@@ -65,24 +57,24 @@ private:
     void ReadPiece(const unsigned char* p, uint32_t size, size_t readable);
     uint32_t ContinueRun(const unsigned char* p);
     void EndRun();
-    void JudgeValues(const unsigned char* p, uint32_t n, uint32_t readable);
-    void JudgeValue(int source, const unsigned char* p, uint32_t at, uint32_t limit);
     void StoreLastFields(const unsigned char* p, uint32_t runs);
     void MarkAt(const unsigned char* p);
     uint64_t OffsetOf(const unsigned char* p) const { return blockOffset_ + (p - block_); }
 
     LogRecord& record_;
-    MaximaFold* fold_ = nullptr;  // Max's reading
+    MaxJudge* judge_ = nullptr;  // Max's reading
     const finder::Finder& finder_;
-    QuickTestFn quickTest_ = nullptr;  // Max's
+    finder::PieceIndex& index_;  // of the piece being read, in the pass's scratch (pass_scratch.h)
     ReaderMark mark_{};
     const unsigned char* block_ = nullptr;  // the block being read, which starts at
     uint64_t blockOffset_ = 0;              // this offset in the file
     uint64_t fed_ = 0;                      // offset of the next block
     int headerLineFeeds_ = 0;
-    int field_ = 0;   // field being read, or 7 once a record's seventh run has ended
-    int stored_ = 0;  // bytes stored of the field being read
-    bool inRun_ = false;
+    int field_ = 0;              // the field (0 to 6) of the run being read, or of the next run
+    bool recordBegun_ = false;   // since the header or the mark reading went on from; the
+                                 // next record to begin after one has marks a point to go on from
+    bool inRun_ = false;         // a run goes on from the last piece
+    int stored_ = 0;             // bytes stored of the run being read
     bool ended_ = false;
 };
 

@@ -1,6 +1,8 @@
 // One record of the monitoring log: seven fields of at most 19 characters.
 #pragma once
 
+#include <cstdint>
+
 namespace logvalues {
 
 constexpr int kFieldCount = 7;   // fields of one record
@@ -11,5 +13,10 @@ constexpr int kFirstValueField = kFieldCount - kValueSources;  // index of field
 struct LogRecord {
     char fields[kFieldCount][kFieldSize];
 };
+
+// A field keeps the first 19 bytes of its run: how many of a run of length bytes.
+inline uint32_t StoredLength(uint32_t length) {
+    return length < kFieldSize - 1 ? length : kFieldSize - 1;
+}
 
 }  // namespace logvalues

@@ -10,8 +10,8 @@ ValueText AnswerMax(RunningMaxima& state, const char* text,
     if (n == 0)
         return kInvalidParameter;
     if (TakeIfDue(state.throttle, clock.Now())) {
-        MaximaFold fold(state.maxima);
-        LogReader reader(state.record, fold);
+        MaxJudge judge(state.maxima);
+        LogReader reader(state.record, judge);
         if (!RunPass(settings.logPath, file, reader, state.resume))
             return kErrorOpening;
     }

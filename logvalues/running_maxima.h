@@ -2,7 +2,9 @@
 #pragma once
 
 #include "logvalues/log_pass.h"
-#include "logvalues/maxima_fold.h"
+#include "logvalues/max_judge.h"
+#include "logvalues/read_throttle.h"
+#include "logvalues/source_field.h"
 #include "settings/monitor_settings.h"
 
 namespace logvalues {

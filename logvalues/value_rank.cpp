@@ -99,9 +99,4 @@ bool RanksAbove(const RankKey& candidate, const RankKey& stored) {
     return CompareBytes(candidate, stored) > 0;
 }
 
-bool RanksAbove(const char* candidate, const char* stored, int source) {
-    return RanksAbove(MakeRankKey(candidate, static_cast<int>(strlen(candidate)), source),
-                      MakeRankKey(stored, static_cast<int>(strlen(stored)), source));
-}
-
 }  // namespace logvalues

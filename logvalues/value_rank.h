@@ -24,7 +24,4 @@ RankKey MakeRankKey(const char* cutField, int length, int source);
 // Whether candidate ranks strictly above stored.
 bool RanksAbove(const RankKey& candidate, const RankKey& stored);
 
-// The same for two NUL-terminated cut fields of the same source.
-bool RanksAbove(const char* candidate, const char* stored, int source);
-
 }  // namespace logvalues

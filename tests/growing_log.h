@@ -3,8 +3,8 @@
 // functions over a fake file, and the Windows test, which runs the DLL over a real
 // one. The reading is the C runtime's own, in text mode: fgetc through the header,
 // then fscanf "%s%s%s%s%s%s%s\r" record by record into buffers that keep what a
-// short record does not reach, and the maxima folded by the module's ranking rule,
-// written here again on its own.
+// short record does not reach, and the maxima folded by the tests' own ranking
+// rule (fuzz/reference_reader.h).
 #pragma once
 
 #include <algorithm>
@@ -15,6 +15,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "fuzz/reference_reader.h"
 
 namespace growing_log {
 
@@ -265,8 +267,8 @@ public:
     Answers Expected() const {
         Answers a;
         for (int j = 0; j < 4; ++j) {
-            a.actual[j] = Answered(Cut(fields_[3 + j], j), j);
-            a.max[j] = Answered(maxima_[j], j);
+            a.actual[j] = reference::Answered(reference::Cut(fields_[3 + j], j), j);
+            a.max[j] = reference::Answered(maxima_[j], j);
         }
         return a;
     }
@@ -282,77 +284,9 @@ private:
         return size < 0 ? 0 : static_cast<size_t>(size);
     }
 
-    // The value of source j + 1 is its field less a fixed count of characters at the
-    // end; a field shorter than that stays whole.
-    static std::string Cut(const std::string& field, int j) {
-        static const size_t counts[4] = {2, 2, 4, 4};
-        return field.size() >= counts[j] ? field.substr(0, field.size() - counts[j]) : field;
-    }
-
-    // Sources 2 to 4 answer from the second character.
-    static std::string Answered(const std::string& cut, int j) {
-        return j == 0 || cut.empty() ? cut : cut.substr(1);
-    }
-
-    // A decimal number as a sign and its digits written out to fixed places, so that
-    // two of them compare as texts: 24 places before the point and 24 after.
-    struct Number {
-        bool valid = false;
-        bool negative = false;
-        std::string places;
-    };
-
-    static Number ParseNumber(const std::string& text) {
-        Number n;
-        size_t i = 0;
-        bool minus = false;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-            minus = text[i++] == '-';
-        size_t wholeStart = i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-            ++i;
-        std::string whole = text.substr(wholeStart, i - wholeStart), fraction;
-        if (whole.empty())
-            return n;
-        if (i < text.size() && (text[i] == '.' || text[i] == ',')) {
-            size_t fractionStart = ++i;
-            while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-                ++i;
-            fraction = text.substr(fractionStart, i - fractionStart);
-            if (fraction.empty())
-                return n;
-        }
-        if (i != text.size())
-            return n;
-        n.valid = true;
-        n.places = std::string(24 - whole.size(), '0') + whole + fraction + std::string(24 - fraction.size(), '0');
-        n.negative = minus && n.places.find_first_not_of('0') != std::string::npos;  // -0 is 0
-        return n;
-    }
-
-    // Numbers rank above other texts and by value; other texts by unsigned bytes.
-    static bool RanksAbove(const std::string& candidate, const std::string& stored, int j) {
-        Number a = ParseNumber(Answered(candidate, j)), b = ParseNumber(Answered(stored, j));
-        if (a.valid != b.valid)
-            return a.valid;
-        if (!a.valid) {
-            return std::lexicographical_compare(stored.begin(), stored.end(), candidate.begin(), candidate.end(),
-                                                [](char x, char y) {
-                                                    return static_cast<unsigned char>(x) <
-                                                           static_cast<unsigned char>(y);
-                                                });
-        }
-        if (a.negative != b.negative)
-            return b.negative;
-        return a.negative ? a.places < b.places : a.places > b.places;
-    }
-
     void Fold() {
-        for (int j = 0; j < 4; ++j) {
-            std::string cut = Cut(fields_[3 + j], j);
-            if (RanksAbove(cut, maxima_[j], j))
-                maxima_[j] = cut;
-        }
+        for (int j = 0; j < 4; ++j)
+            reference::FoldValue(fields_[3 + j], j, maxima_[j]);
     }
 
     std::array<std::string, 7> fields_;  // as the last record read left them

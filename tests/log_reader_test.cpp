@@ -9,7 +9,8 @@
 #include "fakes.h"
 #include "fuzz/reference_reader.h"
 #include "logvalues/log_pass.h"
-#include "logvalues/maxima_fold.h"
+#include "logvalues/max_judge.h"
+#include "logvalues/source_field.h"
 
 using logvalues::LogRecord;
 using testing_fakes::FakeLogFile;
@@ -312,12 +313,11 @@ Reading ReadBlocks(const std::string& bytes, size_t chunk, How how) {
         std::vector<LogRecord> records;
         reference::Mark mark;
         reference::ReadLog(data, bytes.size(), record, records, &mark);
-        reference::FoldMaxima(records, maxima.texts);
         return {FieldsOf(record), mark.offset, mark.hasFields, mark.hasFields ? FieldsOf(mark.fields) : Fields{},
-                {maxima.texts[0], maxima.texts[1], maxima.texts[2], maxima.texts[3]}};
+                reference::FoldMaxima(records)};
     }
-    logvalues::MaximaFold fold(maxima);
-    logvalues::LogReader actual(record), max(record, fold);
+    logvalues::MaxJudge judge(maxima);
+    logvalues::LogReader actual(record), max(record, judge);
     logvalues::LogReader& reader = how == How::kActual ? actual : max;
     for (size_t at = 0; at < bytes.size(); at += chunk) {  // each block on its own, so that reading past it shows
         std::vector<unsigned char> block(data + at, data + std::min(at + chunk, bytes.size()));
@@ -364,8 +364,8 @@ std::string RandomValue(unsigned& seed, std::string (&wholes)[3], unsigned mostD
 
 // The readings of Actual and of Max against the oracle, over random logs of values,
 // short and long runs and white space, in blocks of many sizes: the same last
-// record and mark, and for Max the maxima that ranking each value of the oracle's
-// records in full gives. Every tenth log is long enough to span pieces.
+// record and mark, and for Max the maxima that the oracle's own rank folds over its
+// records. Every tenth log is long enough to span pieces.
 TEST_P(WidthTest, ReadingsAgreeWithTheOracle) {
     const std::string pieces[] = {" ", "\t", "\r\n", "\n", "\v\f", "   ", "a", "45.0\xB0" "C", "#1200MH",
                                   "\xFF\x80", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", "\x1A", "x", std::string(1, '\0')};

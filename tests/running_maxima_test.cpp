@@ -198,7 +198,8 @@ class RankTest : public testing::TestWithParam<RankCase> {};
 
 TEST_P(RankTest, OneTotalOrder) {
     const RankCase& c = GetParam();
-    EXPECT_EQ(logvalues::RanksAbove(c.candidate, c.stored, c.source), c.above)
+    auto key = [&](const char* cut) { return logvalues::MakeRankKey(cut, static_cast<int>(strlen(cut)), c.source); };
+    EXPECT_EQ(logvalues::RanksAbove(key(c.candidate), key(c.stored)), c.above)
         << "'" << c.candidate << "' over '" << c.stored << "' for source " << c.source;
 }
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes.h"
-#include "logvalues/log_reader.h"
+#include "logvalues/read_throttle.h"
 
 using logvalues::ReadThrottle;
 using logvalues::TakeIfDue;

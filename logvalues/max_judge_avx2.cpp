@@ -1,9 +1,9 @@
-// The quick test of quick_test.h with AVX2 on: the four values of a record in the
+// Max's quick test (max_judge.h) with AVX2 on: the four values of a record in the
 // four 64-bit lanes of one register. Run only where the finder's width is AVX2.
 // Everything but the entry point has internal linkage, and no inline function of
 // another header is called: the linker must never pick a copy built for AVX2
 // where a CPU without it runs the floor's code.
-#include "logvalues/quick_test.h"
+#include "logvalues/max_judge.h"
 
 #if defined(__AVX2__)
 #include <immintrin.h>
@@ -13,9 +13,10 @@
 namespace logvalues {
 namespace {
 
-// The bars of sources 1 to 4, one lane each, as QuickTurnsAway (value_bar.h) reads them.
-// The byte at W and at W - 1 are tested in place: masked out of the big-endian
-// eight, and held against b moved to where they are.
+// The bars of sources 1 to 4, one lane each, as QuickTurnsAway (value_bar.h) reads
+// them: the byte at W (the count of the maximum M's integer digits) and at W - 1 are
+// tested in place, masked out of the big-endian eight, and held against b (the
+// byte after M's digits in its field) moved to where they are.
 struct LaneBars {
     __m256i atMask;
     __m256i afterAt;  // b at W; 1, which the masked bytes never are, where the bar makes no quick test
@@ -72,13 +73,13 @@ uint32_t TurnedAway(const unsigned char* p, const finder::Offset* values, const 
 namespace avx2 {
 
 uint32_t QuickTestRecords(const unsigned char* p, const finder::Offset* starts, uint32_t records, const ValueBar* bars,
-                          uint32_t* failing) {
+                          Undecided* out) {
     LaneBars lanes = LaneBarsOf(bars);
     uint32_t n = 0;
     for (uint32_t r = 0; r < records; ++r) {
-        uint32_t failed = ~TurnedAway(p, starts + r * kFieldCount + kFirstValueField, lanes) & 0xF;
-        failing[n] = r * 16 + failed;  // written whatever failed is, kept only where it is not 0
-        n += failed != 0;
+        uint32_t left = ~TurnedAway(p, starts + r * kFieldCount + kFirstValueField, lanes) & 0xF;
+        out[n] = {static_cast<uint16_t>(r), static_cast<uint16_t>(left)};  // kept only where left is not 0
+        n += left != 0;
     }
     return n;
 }

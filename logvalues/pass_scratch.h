@@ -1,0 +1,23 @@
+// The memory a pass works in: large, and needed only while a pass runs. The module
+// runs one pass at a time (the host calls it from one thread at a time, and a pass
+// ends within its call), so Actual's and Max's passes share this one, zero at load
+// like all module state, rather than each keeping its own or taking it from the
+// stack of the host's thread. Each part belongs to one object for the length of a
+// pass, and nothing in it is read before that pass wrote it.
+#pragma once
+
+#include "logvalues/field_finder.h"
+#include "logvalues/log_pass.h"
+#include "logvalues/max_judge.h"
+
+namespace logvalues {
+
+struct PassScratch {
+    unsigned char blocks[kCheckedBytes + kBlockSize];  // the pass's: a block, and the bytes read before it
+    finder::PieceIndex index;                          // the reader's: the index of the piece it reads
+    JudgeLists judgeLists;                             // Max's judge's
+};
+
+inline PassScratch g_passScratch;
+
+}  // namespace logvalues
