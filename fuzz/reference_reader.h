@@ -55,9 +55,11 @@ struct Mark {
     logvalues::LogRecord fields{};
 };
 
-// Reads the log into record, handing every record to records.
+// Reads the log into record, handing every record to records and, where asked,
+// the offset where each ends to ends.
 inline void ReadLog(const unsigned char* data, size_t size, logvalues::LogRecord& record,
-                    std::vector<logvalues::LogRecord>& records, Mark* mark = nullptr) {
+                    std::vector<logvalues::LogRecord>& records, Mark* mark = nullptr,
+                    std::vector<size_t>* ends = nullptr) {
     Mark ignored;
     mark = mark ? mark : &ignored;
     *mark = {};
@@ -87,6 +89,8 @@ inline void ReadLog(const unsigned char* data, size_t size, logvalues::LogRecord
         }
         SkipWhite(in);
         records.push_back(record);
+        if (ends)
+            ends->push_back(in.pos);
     }
 }
 

@@ -6,6 +6,7 @@
 #define __USE_MINGW_ANSI_STDIO 0
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -32,14 +33,19 @@ struct Module {
     logvalues::CurrentValues current{};
     logvalues::RunningMaxima maxima{};
 
-    // One due pass of each value function, then the other sources from what it read.
-    Answers Ask(const settings::MonitorSettings& s, FakeClock& clock, FakeLogFile& file) {
+    // One due pass of each value function, then the other sources from what it read;
+    // read tells the most bytes one of the two passes read.
+    Answers Ask(const settings::MonitorSettings& s, FakeClock& clock, FakeLogFile& file, uint64_t& read) {
         clock.now += 5 * kSecond;
         Answers a;
+        read = 0;
         for (int n = 1; n <= 4; ++n) {
             std::string text = std::to_string(n);
+            uint64_t before = file.bytesRead;
             a.actual[n - 1] = logvalues::AnswerActual(current, text.c_str(), s, clock, file);
+            uint64_t between = file.bytesRead;
             a.max[n - 1] = logvalues::AnswerMax(maxima, text.c_str(), s, clock, file);
+            read = std::max({read, between - before, file.bytesRead - between});
         }
         return a;
     }
@@ -83,13 +89,14 @@ TEST(GrowingLogDifferential, EveryPassAnswersAsTheCRuntimeReadingTheWholeFile) {
         for (int step = 0; step < 120; ++step) {
             ASSERT_TRUE(WriteBytes(path, file.bytes));
             ASSERT_TRUE(whole.Pass(path.c_str()));
-            bool goesOn = appended && module->current.resume.mark.offset > 2 * logvalues::kCheckedBytes;
-            uint64_t read = file.bytesRead;
-            Answers got = module->Ask(s, clock, file);
+            bool goesOn = appended && module->current.resume.mark.offset > 2 * logvalues::kCheckedBytes &&
+                          module->maxima.resume.mark.offset > 2 * logvalues::kCheckedBytes;
+            uint64_t read = 0;
+            Answers got = module->Ask(s, clock, file, read);
             ASSERT_EQ(got, whole.Expected()) << "step " << step << " after: " << last << ", "
                                              << file.bytes.size() << " bytes";
             appends += goesOn;
-            appendsGoneOn += goesOn && file.bytesRead - read < 2 * file.bytes.size();  // two passes, each less
+            appendsGoneOn += goesOn && read < file.bytes.size();
             maxChanges += got.max != before.max;
             before = got;
             Step next = history.Next();

@@ -28,9 +28,26 @@ Fields FieldsOf(const LogRecord& r) {
     return f;
 }
 
-// One pass of Actual's reading over bytes handed out chunk bytes at a time,
-// starting from start; records are those of the byte-at-a-time oracle, whose last
-// record the reader's must be.
+// The last record a pass of Actual's reading leaves over bytes handed out chunk
+// bytes at a time, the record holding start before it.
+Fields LastRecord(const std::string& bytes, size_t chunk, const LogRecord& start, bool* opened = nullptr) {
+    LogRecord record = start;
+    FakeLogFile file;
+    file.bytes = bytes;
+    file.chunk = chunk;
+    static logvalues::ResumePoint resume;
+    resume = {};
+    logvalues::LogReader reader(record);
+    bool ok = logvalues::RunPass("log.txt", file, reader, resume);
+    EXPECT_FALSE(file.isOpen) << "a pass closes the file";
+    if (opened)
+        *opened = ok;
+    return FieldsOf(record);
+}
+
+// Such a pass over the whole log: whether it opened the file and its last record;
+// and records, the last record of each prefix of the log that ends where the
+// byte-at-a-time oracle ends a record, each of which must be the oracle's there.
 struct Pass {
     bool opened;
     std::vector<Fields> records;
@@ -38,24 +55,21 @@ struct Pass {
 };
 
 Pass Read(const std::string& bytes, size_t chunk = SIZE_MAX, const Fields& start = {}) {
-    LogRecord record{};
+    LogRecord first{};
     for (int i = 0; i < 7; ++i)
-        snprintf(record.fields[i], sizeof record.fields[i], "%s", start[i].c_str());
-    LogRecord expected = record;
+        snprintf(first.fields[i], sizeof first.fields[i], "%s", start[i].c_str());
+    LogRecord expected = first;
     std::vector<LogRecord> records;
-    reference::ReadLog(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), expected, records);
-    FakeLogFile file;
-    file.bytes = bytes;
-    file.chunk = chunk;
-    static logvalues::ResumePoint resume;
-    resume = {};
-    logvalues::LogReader reader(record);
-    bool opened = logvalues::RunPass("log.txt", file, reader, resume);
-    EXPECT_FALSE(file.isOpen) << "a pass closes the file";
-    EXPECT_EQ(FieldsOf(record), FieldsOf(expected)) << "the last record, blocks of " << chunk;
-    Pass pass{opened, {}, FieldsOf(record)};
-    for (const LogRecord& r : records)
-        pass.records.push_back(FieldsOf(r));
+    std::vector<size_t> ends;
+    reference::ReadLog(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), expected, records,
+                       nullptr, &ends);
+    Pass pass{};
+    pass.last = LastRecord(bytes, chunk, first, &pass.opened);
+    EXPECT_EQ(pass.last, FieldsOf(expected)) << "the last record, blocks of " << chunk;
+    for (size_t i = 0; i < ends.size(); ++i) {
+        pass.records.push_back(LastRecord(bytes.substr(0, ends[i]), chunk, first));
+        EXPECT_EQ(pass.records.back(), FieldsOf(records[i])) << "record " << i << ", blocks of " << chunk;
+    }
     return pass;
 }
 
@@ -213,8 +227,7 @@ TEST(LogReader, FailedOpenLeavesTheRecordUntouched) {
     EXPECT_STREQ(record.fields[3], "kept");
 }
 
-// Blocks may split a CR LF, a field or the header anywhere: the result is the same,
-// with a sink or without.
+// Blocks may split a CR LF, a field or the header anywhere: the records are the same.
 TEST(LogReader, BlockBoundariesChangeNothing) {
     std::string log = Log(
         "12/05 10:00 0 45.0\xB0" "C #1200MH #1.35volt #980rpm!\r\n"
@@ -245,25 +258,33 @@ std::string WidthName(const testing::TestParamInfo<Width>& info) {
     return info.param == Width::kSse2 ? "Sse2" : "Avx2";
 }
 
-// Stage one against its rule, a byte at a time: starts, ends and the data's end.
+// Stage one against its rule, a byte at a time: starts, ends, the list of starts and
+// the data's end, over pieces of many sizes up to a whole one, from the log's start
+// and from past 64 KiB into it. One 0x1A, at 2500, ends the pieces that reach it.
 TEST_P(WidthTest, IndexAgreesWithTheByteAtATimeRule) {
+    constexpr uint32_t kPiece = logvalues::finder::kPieceBytes;
     std::string bytes;
     unsigned seed = 12345;
-    const char alphabet[] = " \t\n\v\f\rab\x80\xFF\x1A\x08\x0E\x1F!";
-    for (int i = 0; i < 5000; ++i) {
+    const char alphabet[] = " \t\n\v\f\rab\x80\xFF\x1B\x08\x0E\x1F!";
+    for (int i = 0; i < 70000; ++i) {
         seed = seed * 1103515245u + 12345u;
         bytes += alphabet[(seed >> 16) % (sizeof alphabet - 1)];
     }
-    bytes += std::string(logvalues::finder::kPieceBytes, 'a');  // a field at every other byte
-    for (size_t i = bytes.size() - logvalues::finder::kPieceBytes; i < bytes.size(); i += 2)
+    bytes[2500] = '\x1A';
+    bytes += std::string(kPiece, 'a');  // a field at every other byte
+    for (size_t i = bytes.size() - kPiece; i < bytes.size(); i += 2)
         bytes[i] = ' ';
     auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     constexpr uint32_t kBits = logvalues::finder::kWordBits;
     static logvalues::finder::PieceIndex index;
     static logvalues::finder::Offset list[logvalues::finder::kStartListSize];
-    for (size_t from = 0; from < 70; ++from) {
-        for (size_t to : {from, from + 1, from + 63, from + 64, from + 65, from + 100, from + 4000, bytes.size()}) {
-            uint32_t size = static_cast<uint32_t>(std::min(to - from, size_t{logvalues::finder::kPieceBytes}));
+    std::vector<size_t> froms = {2501, 2502, 2503, 65536, 65537, 65539, 70000};
+    for (size_t from = 0; from < 70; ++from)
+        froms.push_back(from);
+    for (size_t from : froms) {
+        for (size_t to : {from, from + 1, from + 63, from + 64, from + 65, from + 100, from + 4000, from + kPiece,
+                          std::max(from, size_t{2510})}) {  // the 0x1A among the bytes after the whole steps
+            uint32_t size = static_cast<uint32_t>(std::min(to, bytes.size()) - from);
             for (bool whiteBefore : {true, false}) {
                 logvalues::finder::ForThisCpu().Index(data + from, size, whiteBefore, index, list);
                 uint32_t expected = 0, listed = 0;
@@ -330,24 +351,31 @@ Reading ReadBlocks(const std::string& bytes, size_t chunk, How how) {
 }
 
 // A value as a monitor might write one, or not, made to reach every rule of the
-// bar: a sign or leading zeros, 1 to 17 integer digits (often those of a value
-// before), a '.' or ',' and 0 to 3 fraction digits, a word; a prefix, and a unit
-// that may take it to 19 bytes and past.
-std::string RandomValue(unsigned& seed, std::string (&wholes)[3], unsigned mostDigits) {
+// rank and the bar: a sign, leading zeros or both, 1 to 17 integer digits (often
+// the most the log has, often those of a value before, or 0), a '.' or ',' and 0 to 3 fraction digits, a word;
+// a prefix, and a unit that may begin with a sign, a separator or a digit, or take
+// it to 19 bytes and past. What the values of a log have in common is in shape.
+struct ValueShape {
+    unsigned mostDigits;  // 1 to 17
+    bool belowZero;       // every number
+    char unit;            // the unit's first byte
+};
+
+std::string RandomValue(unsigned& seed, std::string (&wholes)[3], const ValueShape& shape) {
     auto pick = [&](unsigned n) {
         seed = seed * 1103515245u + 12345u;
         return (seed >> 16) % n;
     };
-    const char* signs[] = {"", "", "", "+", "-", "0", "00"};
+    const char* signs[] = {"", "", "", "+", "-", "-", "0", "00", "-0", "+0"};
     const char* words[] = {"N/A", "x", "1e3", "9a", "5.", ""};
     std::string v = pick(3) == 0 ? "#" : pick(4) == 0 ? "." : "";  // what sources 2 to 4 skip
     if (pick(8) == 0)
         return v + words[pick(std::size(words))];
-    v += signs[pick(std::size(signs))];
+    v += shape.belowZero ? "-" : signs[pick(std::size(signs))];
     std::string& whole = wholes[pick(3)];
     if (whole.empty() || pick(3) == 0) {
-        whole.assign(1, static_cast<char>('1' + pick(9)));
-        for (unsigned n = pick(mostDigits); n > 0; --n)
+        whole.assign(1, static_cast<char>(pick(8) == 0 ? '0' : '1' + pick(9)));
+        for (unsigned n = pick(2) == 0 ? shape.mostDigits - 1 : pick(shape.mostDigits); n > 0; --n)
             whole += static_cast<char>('0' + pick(10));
     }
     v += whole;
@@ -356,7 +384,8 @@ std::string RandomValue(unsigned& seed, std::string (&wholes)[3], unsigned mostD
         for (unsigned n = pick(4); n > 0; --n)
             v += static_cast<char>('0' + pick(10));
     }
-    v += pick(2) == 0 ? "xy" : "wxyz";
+    v += shape.unit;
+    v += pick(2) == 0 ? "y" : "xyz";
     if (pick(6) == 0 && v.size() < 21)
         v.resize(19 + pick(3), 'u');  // at the limit of what is stored, or past it
     return v;
@@ -372,11 +401,12 @@ TEST_P(WidthTest, ReadingsAgreeWithTheOracle) {
     unsigned seed = 2026;
     for (int log = 0; log < 200; ++log) {
         std::string bytes = "h\nh\nh\n", wholes[3];
+        const ValueShape shape{1 + log % 17u, log % 4 == 3, "x+-,.\xB0" "5"[log / 17 % 7]};
         for (int i = 0, items = log % 10 == 0 ? 6000 : 400; i < items; ++i) {
             seed = seed * 1103515245u + 12345u;
             unsigned pick = (seed >> 16) % (std::size(pieces) + 8);
             if (pick >= std::size(pieces))
-                bytes += RandomValue(seed, wholes, 1 + log % 17) + (pick % 2 ? " " : "\r\n");
+                bytes += RandomValue(seed, wholes, shape) + (pick % 2 ? " " : "\r\n");
             else if (pick != 11 || (seed >> 8) % (log % 10 == 0 ? 400 : 20) == 0)  // 0x1A only now and then
                 bytes += pieces[pick];
         }

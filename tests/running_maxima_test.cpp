@@ -25,11 +25,12 @@ protected:
     std::string Actual(const char* text) {
         return logvalues::AnswerActual(current, text, settings, clock, file);
     }
-    // Source 1 values over the records of a fresh log, read at the next due call.
-    void LogSource1(const std::vector<std::string>& values) {
+    // Source 1 values over the records of a fresh log, read at the next due call;
+    // unit, the two bytes the cut drops, follows each.
+    void LogSource1(const std::vector<std::string>& values, const std::string& unit = "\xB0" "C") {
         std::string body;
         for (const std::string& v : values)
-            body += Line(v);
+            body += "12/05/2026 10:00:00 0 " + v + unit + " #1MH #1volt #1rpm!\r\n";
         file.bytes = Log(body);
         clock.now += 5 * kSecond;
     }
@@ -59,29 +60,40 @@ struct SequenceCase {
     const char* what;
     std::vector<std::string> values;
     const char* max;
+    const char* unit = "\xB0" "C";
 };
 
 std::ostream& operator<<(std::ostream& os, const SequenceCase& c) { return os << c.what; }
 
-// The values with many low ones after each, so that every value is read in a piece
-// of the log after the one that set the maximum it meets.
+// The values with many low ones after each (more than a piece of the log's lines),
+// so that every value is read in a piece after the one that set the maximum it meets.
 std::vector<std::string> ApartInPieces(std::vector<std::string> values) {
     std::vector<std::string> apart;
     for (const std::string& v : values) {
         apart.push_back(v);
-        apart.insert(apart.end(), 600, "1");
+        apart.insert(apart.end(), 1000, "1");
     }
     return apart;
 }
 
 class MaxSequenceTest : public MaxTest, public testing::WithParamInterface<SequenceCase> {};
 
+// At each width this CPU has: the quick test differs.
 TEST_P(MaxSequenceTest, RanksNumbersAsNumbers) {
-    LogSource1(GetParam().values);
-    EXPECT_EQ(Max("1"), GetParam().max) << GetParam().what;
-    clock.now += 5 * kSecond;  // the same records again move nothing
-    EXPECT_EQ(Max("1"), GetParam().max) << GetParam().what;
-    EXPECT_EQ(file.opens, 2);
+    using logvalues::finder::Width;
+    int widths = 0;
+    for (Width width : {Width::kSse2, Width::kAvx2}) {
+        logvalues::finder::LimitTo(width);
+        if (logvalues::finder::ForThisCpu().width != width)
+            continue;
+        ++widths;
+        state = {};
+        LogSource1(GetParam().values, GetParam().unit);
+        EXPECT_EQ(Max("1"), GetParam().max) << GetParam().what;
+        clock.now += 5 * kSecond;  // the same records again move nothing
+        EXPECT_EQ(Max("1"), GetParam().max) << GetParam().what;
+    }
+    EXPECT_EQ(file.opens, 2 * widths);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -91,12 +103,15 @@ INSTANTIATE_TEST_SUITE_P(
                     SequenceCase{"equal keeps the first", {"45.5", "45.50"}, "45.5"},
                     SequenceCase{"equal keeps the first, other way", {"45.50", "45.5"}, "45.50"},
                     SequenceCase{"negatives", {"-10", "-5", "-7"}, "-5"},
+                    SequenceCase{"negatives alike but the fraction", {"-1.5", "-1.2", "-1.25"}, "-1.2"},
                     SequenceCase{"comma decimals", {"1,5", "1,25"}, "1,5"},
                     SequenceCase{"a word never hides a number", {"N/A", "52", "ZZZ"}, "52"},
                     SequenceCase{"words by byte order", {"abc", "abd", "ab"}, "abd"},
                     SequenceCase{"signs", {"+3", "-4", "2"}, "+3"},
                     SequenceCase{"zero and minus zero", {"0", "-0.0", "-1"}, "0"},
+                    SequenceCase{"minus zero first", {"-0", "0", "+0.0"}, "-0"},
                     SequenceCase{"leading zeros", {"007", "7.0", "6.99"}, "007"},
+                    SequenceCase{"leading zeros are no digits more", {"008", "9"}, "9"},
                     SequenceCase{"no digits after the point is a word", {"5.", "1"}, "1"},
                     SequenceCase{"high bytes rank high among words", {"\xE9t\xE9", "zzz"}, "\xE9t\xE9"},
                     // Candidates turned away by their digits, or not, against a maximum of 1 or more.
@@ -104,11 +119,15 @@ INSTANTIATE_TEST_SUITE_P(
                     SequenceCase{"the same digits and more", {"76.95", "76.9", "76.9x", "76."}, "76.95"},
                     SequenceCase{"the same whole number", {"76.5", "76", "+76", "76,5"}, "76.5"},
                     SequenceCase{"a digit more in the whole part", {"99.9", "100", "98"}, "100"},
-                    SequenceCase{"a sign or zeros before the digits", {"99", "+100", "0101", "-200"}, "0101"},
+                    SequenceCase{"a sign or zeros before the digits", {"99", "+100", "0101", "-200", "102"}, "102"},
+                    SequenceCase{"a plus before more digits", {"99", "+100"}, "+100"},
+                    SequenceCase{"a sign right after eight digits", {"12345678", "+99999999"}, "+99999999", "+C"},
                     SequenceCase{"digits, then a word", {"12", "13a", "9", "1e3"}, "12"},
                     SequenceCase{"a comma after a point, the same whole part", {"55.0", "55,9"}, "55,9"},
                     SequenceCase{"the first eight bytes alike", {"12.345678", "12.345679"}, "12.345679"},
                     SequenceCase{"the same, pieces apart", ApartInPieces({"12.345678", "12.345679"}), "12.345679"},
+                    SequenceCase{"sixteen nines, then seventeen digits",
+                                 {"9999999999999999", "10000000000000000"}, "10000000000000000"},
                     SequenceCase{"sixteen digits and more",
                                  {"999999999999999", "1234567890123456", "1234567890123455", "12345678901234567"},
                                  "12345678901234567"}));
