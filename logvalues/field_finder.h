@@ -34,7 +34,9 @@ using Word = uintptr_t;
 constexpr uint32_t kWordBits = sizeof(Word) * 8;
 constexpr uint32_t kPieceWords = kPieceBytes / kWordBits;
 
-// Bit i of word w stands for byte kWordBits w + i of the piece. Bits past size are clear.
+// Bit i of word w stands for byte kWordBits w + i of the piece. Bits past size are
+// clear to the end of the 64 bytes that hold the last of them; words past those are
+// not written.
 struct PieceIndex {
     Word starts[kPieceWords];  // a field starts here: a non-white byte after a white one
     Word ends[kPieceWords];    // a field ends just before here: a white byte after a non-white one

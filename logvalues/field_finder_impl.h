@@ -1,7 +1,8 @@
 // The finder of field_finder.h, one source for every width. Compiled twice: by
 // field_finder_sse2.cpp as the compiler's target has it, and by
 // field_finder_avx2.cpp with AVX2 on, each with QX_WIDTH naming the namespace of
-// its entry point. Only the small vector layer below differs between the two.
+// its entry point. Only the small vector layer below and the bit instructions of
+// bit_scan.h differ between the two.
 // Everything here has internal linkage, and nothing calls an inline function of
 // another header with external linkage: the linker must never pick a copy built
 // for AVX2 where a CPU without it runs the floor's code.

@@ -7,6 +7,17 @@ namespace logvalues {
 // number ([+-]digits, optionally '.' or ',' and digits) rank above every other text
 // and among themselves by exact value; other texts rank by unsigned byte order of
 // the whole cut field, a longer text above its own beginning. Points into the text.
+//
+// The bar (value_bar.h), which turns most values away before they are ranked, rests
+// on this grammar: that at most one sign, '+' or '-', comes before a number's
+// integer digits, and a '-' makes it no higher than zero; that its integer digits
+// come first and are all there is before '.' or ',', leading zeros adding nothing
+// to its value; that '.' and ',' are its only
+// separators and rank alike; that a number ranks above every text that is not one;
+// and that no other form (an exponent, a leading point) makes a text a number.
+// Whoever changes the grammar changes the whole test and the quick test there
+// (TurnsAway, QuickTurnsAway and BarOf), and the judge's byte after the digits
+// (max_judge.cpp), to match; the reader knows nothing of it.
 struct RankKey {
     const char* text;  // the whole cut field
     int length;
