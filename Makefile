@@ -42,7 +42,8 @@ bench: bootstrap
 # The fuzz targets for five minutes each (make test runs them for seconds).
 fuzz: build-fuzz
 	for t in reader sources source_number; do \
-	    build/fuzz/fuzz/fuzz_$$t -max_total_time=300 build/fuzz/fuzz/found_$$t fuzz/corpus/$$t || exit 1; \
+	    dict=; [ -f fuzz/$$t.dict ] && dict=-dict=fuzz/$$t.dict; \
+	    build/fuzz/fuzz/fuzz_$$t -max_total_time=300 $$dict build/fuzz/fuzz/found_$$t fuzz/corpus/$$t || exit 1; \
 	done
 
 clean:
