@@ -1,6 +1,6 @@
 // One pass of Actual and of Max over logs of 1, 16 and 256 MiB read from the page
 // cache, beside the classic stdio reading of the same logs (fopen, fgetc through the
-// header, fscanf field by field); the due call on a log that grew by a line since
+// header, fscanf field by field), and at the floor's width (SSE2) on 256 MiB; the due call on a log that grew by a line since
 // the last pass; and the cost of a call between re-reads.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -14,6 +14,7 @@
 #include <string>
 
 #include "bench/sample_log.h"
+#include "logvalues/field_finder.h"
 #include "logvalues/current_values.h"
 #include "logvalues/running_maxima.h"
 
@@ -150,6 +151,14 @@ double ActualOverRead(int mib) {
 void ActualPass(benchmark::State& state) { WholePass(state, logvalues::AnswerActual); }
 void MaxPass(benchmark::State& state) { WholePass(state, logvalues::AnswerMax); }
 
+// The same at the floor's width, SSE2, as a CPU without AVX2 runs them.
+template <void (*pass)(benchmark::State&)>
+void AtTheFloor(benchmark::State& state) {
+    logvalues::finder::LimitTo(logvalues::finder::Width::kSse2);
+    pass(state);
+    logvalues::finder::LimitTo(logvalues::finder::Width::kAvx2);
+}
+
 // The classic reading: the C runtime's stdio, a character at a time through the
 // header, then fscanf field by field; Max folds each record with strcmp.
 void StdioPass(benchmark::State& state, bool fold) {
@@ -243,6 +252,8 @@ BENCHMARK(MaxPass)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(StdioMaxPass)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(MaxPass)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(StdioMaxPass)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK(AtTheFloor<ActualPass>)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK(AtTheFloor<MaxPass>)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(ActualGrownByOneLine)->Arg(16)->Arg(256)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(MaxGrownByOneLine)->Arg(16)->Arg(256)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(CallBetweenRereads);
