@@ -18,6 +18,9 @@ void StoreRun(char (&field)[kFieldSize], const unsigned char* run, uint32_t take
     field[take] = '\0';
 }
 
+// The index of the piece being read, in the pass's scratch (pass_scratch.h).
+finder::PieceIndex& g_index = g_passScratch.index;
+
 int NextField(int field) {
     return field == kFieldCount - 1 ? 0 : field + 1;
 }
@@ -25,10 +28,10 @@ int NextField(int field) {
 }  // namespace
 
 LogReader::LogReader(LogRecord& record)
-    : record_(record), finder_(finder::ForThisCpu()), index_(g_passScratch.index) {}
+    : record_(record), finder_(finder::ForThisCpu()) {}
 
 LogReader::LogReader(LogRecord& record, MaxJudge& judge)
-    : record_(record), judge_(&judge), finder_(finder::ForThisCpu()), index_(g_passScratch.index) {}
+    : record_(record), judge_(&judge), finder_(finder::ForThisCpu()) {}
 
 const unsigned char* LogReader::SkipHeader(const unsigned char* p, const unsigned char* end) {
     for (; p < end && headerLineFeeds_ < 3; ++p) {
@@ -49,14 +52,14 @@ const unsigned char* LogReader::SkipHeader(const unsigned char* p, const unsigne
 // Reads on in the run of the field being read, up to the piece's first field end,
 // and stores what fits of it. Returns where the run ends in the piece.
 uint32_t LogReader::ContinueRun(const unsigned char* p) {
-    uint32_t end = bits::NextBit(index_.ends, 0, index_.size);
+    uint32_t end = bits::NextBit(g_index.ends, 0, g_index.size);
     uint32_t room = (kFieldSize - 1) - stored_;
     uint32_t take = end < room ? end : room;
     char* field = record_.fields[field_];
     memcpy(field + stored_, p, take);
     stored_ += static_cast<int>(take);
     field[stored_] = '\0';
-    if (end < index_.size)  // the run ended inside this piece
+    if (end < g_index.size)  // the run ended inside this piece
         EndRun();
     return end;
 }
@@ -89,10 +92,12 @@ void LogReader::StoreLastFields(const unsigned char* p, uint32_t runs) {
         wanted = runs;
     if (marks)
         memcpy(&mark_.fields, &record_, sizeof record_);  // for fields whose runs came before the piece
-    uint32_t before = index_.size;
+    const finder::PieceIndex& index = g_index;
+    const uint32_t size = index.size;  // held here: the stores below could be to anything
+    uint32_t before = size;
     for (uint32_t k = 0; k < wanted; ++k) {
-        uint32_t start = bits::PreviousBit(index_.starts, before);
-        uint32_t take = StoredLength(bits::NextBit(index_.ends, start, index_.size) - start);
+        uint32_t start = bits::PreviousBit(index.starts, before);
+        uint32_t take = StoredLength(bits::NextBit(index.ends, start, size) - start);
         int index = static_cast<int>((first + runs - 1 - k) % kFieldCount);
         if (k < kFieldCount)
             StoreRun(record_.fields[index], p + start, take);
@@ -105,7 +110,7 @@ void LogReader::StoreLastFields(const unsigned char* p, uint32_t runs) {
         before = start;
     }
     recordBegun_ = true;
-    inRun_ = !IsWhite(p[index_.size - 1]);  // the last run goes on in the next piece
+    inRun_ = !IsWhite(p[size - 1]);  // the last run goes on in the next piece
     field_ = inRun_ ? static_cast<int>(last) : NextField(static_cast<int>(last));
 }
 
@@ -113,18 +118,18 @@ void LogReader::StoreLastFields(const unsigned char* p, uint32_t runs) {
 // goes on past the piece is stored as far as the piece holds it, and judged by
 // Max once it has ended. The block holds readable bytes from p.
 void LogReader::ReadPiece(const unsigned char* p, uint32_t size, size_t readable) {
-    finder_.Index(p, size, !inRun_, index_, judge_ ? judge_->StartList() : nullptr);
-    ended_ = index_.endOfData;
-    uint32_t data = index_.size;
+    finder_.Index(p, size, !inRun_, g_index, judge_ ? judge_->StartList() : nullptr);
+    ended_ = g_index.endOfData;
+    uint32_t data = g_index.size;
     uint32_t from = inRun_ ? ContinueRun(p) : 0;
     if (from >= data)
         return;
-    uint32_t runs = index_.startCount;
+    uint32_t runs = g_index.startCount;
     if (judge_ && runs > 0) {
         bool lastGoesOn = !IsWhite(p[data - 1]);  // judged once it ends
         // Past the end of the data the bytes are no field's: the tests stop there.
         uint32_t seen = ended_ || readable > UINT32_MAX ? data : static_cast<uint32_t>(readable);
-        judge_->JudgePiece({p, &index_, lastGoesOn ? runs - 1 : runs, field_, seen});
+        judge_->JudgePiece({p, &g_index, lastGoesOn ? runs - 1 : runs, field_, seen});
     }
     StoreLastFields(p, runs);
 }

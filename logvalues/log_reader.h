@@ -64,7 +64,6 @@ private:
     LogRecord& record_;
     MaxJudge* judge_ = nullptr;  // Max's reading
     const finder::Finder& finder_;
-    finder::PieceIndex& index_;  // of the piece being read, in the pass's scratch (pass_scratch.h)
     ReaderMark mark_{};
     const unsigned char* block_ = nullptr;  // the block being read, which starts at
     uint64_t blockOffset_ = 0;              // this offset in the file

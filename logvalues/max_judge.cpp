@@ -25,11 +25,14 @@ uint32_t QuickTestEachValue(const unsigned char* p, const finder::Offset* starts
         uint32_t left = 0;
         for (int j = 0; j < kValueSources; ++j)
             left |= static_cast<uint32_t>(!QuickTurnsAway(bars[j], p + values[j])) << j;
-        out[n] = {static_cast<uint16_t>(r), static_cast<uint16_t>(left)};  // kept only where left is not 0
+        out[n] = {(r << 4) + left};  // kept only where left is not 0
         n += left != 0;
     }
     return n;
 }
+
+// The judge's lists, in the pass's scratch (pass_scratch.h).
+JudgeLists& g_lists = g_passScratch.judgeLists;
 
 QuickTestFn QuickTestFor(finder::Width width) {
 #if QX_HAS_AVX2_PATH
@@ -63,59 +66,74 @@ int NextField(int field) {
 MaxJudge::MaxJudge(Maxima& maxima)
     : maxima_(maxima),
       fold_(maxima),
-      quickTest_(QuickTestFor(finder::ForThisCpu().width)),
-      lists_(g_passScratch.judgeLists) {
+      quickTest_(QuickTestFor(finder::ForThisCpu().width)) {
     for (int source = 1; source <= kValueSources; ++source)
         MakeBar(source);
+}
+
+finder::Offset* MaxJudge::StartList() {
+    return g_lists.starts;
 }
 
 void MaxJudge::MakeBar(int source) {
     bars_[source - 1] = BarOf(fold_.Maximum(source), maxima_.after[source - 1], source);
 }
 
-void MaxJudge::Offer(int source, const unsigned char* field, int length) {
-    if (fold_.Offer(source, field, length)) {
-        maxima_.after[source - 1] = ByteAfterDigits(field, length, fold_.Maximum(source), source);
-        MakeBar(source);
-    }
+inline void MaxJudge::Offer(int source, const unsigned char* field, int length) {
+    if (fold_.Offer(source, field, length))
+        Raised(source, field, length);
+}
+
+// The maximum of source rose to the field's value: its bar, for the byte after its digits there.
+void MaxJudge::Raised(int source, const unsigned char* field, int length) {
+    maxima_.after[source - 1] = ByteAfterDigits(field, length, fold_.Maximum(source), source);
+    MakeBar(source);
+}
+
+void MaxJudge::JudgeStored(int source, const unsigned char* stored, int length) {
+    Offer(source, stored, length);
 }
 
 // The value of source at offset at of the piece, whose run ends in the piece: the
 // bar's tests in place where their bytes are in the piece, the fold where they fail.
-void MaxJudge::JudgeAt(int source, const PieceRuns& piece, uint32_t at) {
+void MaxJudge::JudgeAt(int source, const unsigned char* p, uint32_t at, uint32_t readable,
+                       const finder::PieceIndex& index) {
     const ValueBar& bar = bars_[source - 1];
-    const unsigned char* field = piece.bytes + at;
-    if (at + kBarLookAhead <= piece.readable && (QuickTurnsAway(bar, field) || TurnsAway(bar, field)))
+    const unsigned char* field = p + at;
+    if (at + kBarLookAhead <= readable && (QuickTurnsAway(bar, field) || TurnsAway(bar, field)))
         return;
-    uint32_t end = bits::NextBit(piece.index->ends, at, piece.index->size);
+    uint32_t end = bits::NextBit(index.ends, at, index.size);
     Offer(source, field, static_cast<int>(StoredLength(end - at)));
 }
 
 void MaxJudge::JudgePiece(const PieceRuns& piece) {
-    const finder::Offset* starts = lists_.starts;
+    const unsigned char* p = piece.bytes;
+    uint32_t readable = piece.readable;
+    const finder::PieceIndex& index = *piece.index;
+    const finder::Offset* starts = g_lists.starts;
     uint32_t k = 0;
     int f = piece.firstField;
     for (; k < piece.count && f != 0; ++k, f = NextField(f)) {  // a record begun before
         if (f >= kFirstValueField)
-            JudgeAt(f - kFirstValueField + 1, piece, starts[k]);
+            JudgeAt(f - kFirstValueField + 1, p, starts[k], readable, index);
     }
     uint32_t records = (piece.count - k) / kFieldCount;
-    while (records > 0 && starts[k + records * kFieldCount - 1] + uint32_t{kBarLookAhead} > piece.readable)
+    while (records > 0 && starts[k + records * kFieldCount - 1] + uint32_t{kBarLookAhead} > readable)
         --records;  // the bytes the test reads are not all there
     const finder::Offset* tested = starts + k;
-    uint32_t undecided = quickTest_(piece.bytes, tested, records, bars_, lists_.undecided);
+    uint32_t undecided = quickTest_(p, tested, records, bars_, g_lists.undecided);
     for (uint32_t i = 0; i < undecided; ++i) {
-        const Undecided& u = lists_.undecided[i];
-        const finder::Offset* values = tested + u.record * kFieldCount + kFirstValueField;
+        const Undecided& u = g_lists.undecided[i];
+        const finder::Offset* values = tested + u.Record() * kFieldCount + kFirstValueField;
         for (int j = 0; j < kValueSources; ++j) {
-            if (u.sources >> j & 1)
-                JudgeAt(j + 1, piece, values[j]);
+            if (u.Sources() >> j & 1)
+                JudgeAt(j + 1, p, values[j], readable, index);
         }
     }
     k += records * kFieldCount;
     for (; k < piece.count; ++k, f = NextField(f)) {  // the rest, to a record that goes on after the piece
         if (f >= kFirstValueField)
-            JudgeAt(f - kFirstValueField + 1, piece, starts[k]);
+            JudgeAt(f - kFirstValueField + 1, p, starts[k], readable, index);
     }
 }
 

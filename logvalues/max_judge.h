@@ -15,10 +15,12 @@
 namespace logvalues {
 
 // A record whose values the quick test did not all turn away: its number among the
-// records tested, and a bit for each value left to the whole test (bit j: source j + 1).
+// records tested, and a bit for each value left to the whole test (bit j: source
+// j + 1), in one word so that the test writes an entry with one store.
 struct Undecided {
-    uint16_t record;
-    uint16_t sources;
+    uint32_t packed;  // record << 4 | sources
+    uint32_t Record() const { return packed >> 4; }
+    uint32_t Sources() const { return packed & 0xF; }
 };
 
 // The quick test over the four values of many records: the records whose seven
@@ -53,7 +55,7 @@ public:
     explicit MaxJudge(Maxima& maxima);
 
     // Where the finder is to list the field starts of each piece.
-    finder::Offset* StartList() { return lists_.starts; }
+    finder::Offset* StartList();
 
     // Every value among the piece's runs. The whole records are put to the quick test
     // at once, against the bars as they stand: a maximum only rises, so a value that
@@ -63,18 +65,18 @@ public:
 
     // A value of source n whose run went on past a piece: the bytes the reader
     // stored of it (at most 19), once it has ended.
-    void JudgeStored(int source, const unsigned char* stored, int length) { Offer(source, stored, length); }
+    void JudgeStored(int source, const unsigned char* stored, int length);
 
 private:
-    void JudgeAt(int source, const PieceRuns& piece, uint32_t at);
+    void JudgeAt(int source, const unsigned char* p, uint32_t at, uint32_t readable, const finder::PieceIndex& index);
     void Offer(int source, const unsigned char* field, int length);
+    [[gnu::cold]] void Raised(int source, const unsigned char* field, int length);  // a few times a log
     void MakeBar(int source);
 
     Maxima& maxima_;
     MaximaFold fold_;
     ValueBar bars_[kValueSources];
     QuickTestFn quickTest_;
-    JudgeLists& lists_;
 };
 
 }  // namespace logvalues

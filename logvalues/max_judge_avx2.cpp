@@ -78,7 +78,7 @@ uint32_t QuickTestRecords(const unsigned char* p, const finder::Offset* starts, 
     uint32_t n = 0;
     for (uint32_t r = 0; r < records; ++r) {
         uint32_t left = ~TurnedAway(p, starts + r * kFieldCount + kFirstValueField, lanes) & 0xF;
-        out[n] = {static_cast<uint16_t>(r), static_cast<uint16_t>(left)};  // kept only where left is not 0
+        out[n] = {(r << 4) + left};  // kept only where left is not 0
         n += left != 0;
     }
     return n;

@@ -17,16 +17,16 @@ void MaximaFold::KeyOf(int source) {
 }
 
 bool MaximaFold::Offer(int source, const unsigned char* field, int length) {
-    char cut[kFieldSize];
-    int n = length < kFieldSize - 1 ? length : kFieldSize - 1;
-    memcpy(cut, field, static_cast<size_t>(n));
-    cut[n] = '\0';
-    CutField(cut, CutCountOf(source));
-    n = static_cast<int>(strnlen(cut, kFieldSize - 1));
-    const RankKey& stored = keys_[source - 1];
-    if (n == stored.length && memcmp(cut, stored.text, static_cast<size_t>(n)) == 0)
+    const char* text = reinterpret_cast<const char*>(field);
+    int stored = static_cast<int>(strnlen(text, static_cast<size_t>(length < kFieldSize - 1 ? length : kFieldSize - 1)));
+    int n = CutLength(stored, CutCountOf(source));
+    const RankKey& maximum = keys_[source - 1];
+    if (n == maximum.length && memcmp(text, maximum.text, static_cast<size_t>(n)) == 0)
         return false;  // the same text: not above
-    if (!RanksAbove(MakeRankKey(cut, n, source), stored))
+    char cut[kFieldSize];
+    memcpy(cut, text, static_cast<size_t>(n));
+    cut[n] = '\0';
+    if (!RanksAbove(MakeRankKey(cut, n, source), maximum))
         return false;
     memcpy(maxima_.texts[source - 1], cut, static_cast<size_t>(n) + 1);
     KeyOf(source);

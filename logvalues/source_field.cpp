@@ -5,9 +5,8 @@
 namespace logvalues {
 
 void CutField(char* field, int k) {
-    size_t len = strnlen(field, kFieldSize - 1);
-    if (len >= static_cast<size_t>(k))
-        field[len - k] = '\0';
+    int length = static_cast<int>(strnlen(field, kFieldSize - 1));
+    field[CutLength(length, k)] = '\0';
 }
 
 void CutSourceField(const LogRecord& record, int source, char (&out)[kFieldSize]) {

@@ -13,7 +13,13 @@ using ValueText = const char*;
 inline constexpr const char* kInvalidParameter = "Invalid parameter";
 inline constexpr const char* kErrorOpening = "Error opening the file";
 
-// Drops the last k characters of field; a field shorter than k stays as it is.
+// The length of a field of length characters cut by k: its last k characters
+// dropped; a field shorter than k stays as it is.
+inline int CutLength(int length, int k) {
+    return length >= k ? length - k : length;
+}
+
+// Drops the last k characters of field, by CutLength.
 void CutField(char* field, int k);
 
 // Characters cut from the end of the field of source n (1 to 4).
