@@ -17,6 +17,7 @@ namespace {
 
 struct RegistryText {
     bool found;
+    bool tooLong;  // longer than the plug-in's buffer: it keeps what it read before
     DWORD type;
     std::string text;
 };
@@ -26,16 +27,18 @@ RegistryText QueryText(HKEY key, const char* name) {
     DWORD size = settings::kTextSize, type = 0;
     LONG rc = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
     if (rc == ERROR_MORE_DATA)
-        return {true, type, "(longer than 1023 characters)"};
+        return {true, true, type, ""};
     if (rc != ERROR_SUCCESS)
-        return {false, 0, ""};
+        return {false, false, 0, ""};
     buf[size < settings::kTextSize ? size : settings::kTextSize] = '\0';
-    return {true, type, buf};
+    return {true, false, type, buf};
 }
 
 void ShowValue(const char* name, const RegistryText& v) {
     if (!v.found)
         printf("  %-12s missing\n", name);
+    else if (v.tooLong)
+        printf("  %-12s (longer than 1023 characters: the plug-in keeps what it read before, if anything)\n", name);
     else
         printf("  %-12s \"%s\"%s\n", name, v.text.c_str(), v.type == REG_SZ ? "" : "  (not a REG_SZ value)");
 }
@@ -80,7 +83,12 @@ void ShowMonitorSettings() {
         settings::FindSourceName(s, n, name, sizeof name);
         printf("  %u : %s%s\n", n, name, n > 4 ? "  (no value: only sources 1 to 4 have one)" : "");
     }
-    printf("Log file: %s\n", path.found ? path.text.c_str() : "(none)");
+    if (!path.found || path.tooLong) {
+        printf("Log file: (none)\n  none the plug-in reads: it keeps the path it read before, if any, or answers"
+               " \"Error opening the file\"\n");
+        return;
+    }
+    printf("Log file: %s\n", path.text.c_str());
     ShowLogFile(path.text.c_str());
 }
 

@@ -50,9 +50,11 @@ int LoadPlugin(const char* path, Plugin& p) {
         return Fail(kExitPlugin, "%s: no such file", path);
     if (const char* why = WhyNotLoadable(path))
         return Fail(kExitPlugin, "%s %s", path, why);
-    char full[MAX_PATH];
-    GetFullPathNameA(path, sizeof full, full, nullptr);
-    p.module = LoadLibraryA(full);
+    // The full path, so that LoadLibrary takes this file and not one of that name elsewhere.
+    std::string full(GetFullPathNameA(path, 0, nullptr, nullptr), '\0');
+    if (full.empty() || GetFullPathNameA(path, static_cast<DWORD>(full.size()), full.data(), nullptr) >= full.size())
+        return Fail(kExitPlugin, "%s: no full path for it (error %s)", path, std::to_string(GetLastError()).c_str());
+    p.module = LoadLibraryA(full.c_str());
     if (!p.module)
         return Fail(kExitPlugin, "%s does not load (error %s)", path, std::to_string(GetLastError()).c_str());
     std::string missing;

@@ -33,9 +33,9 @@ int Get(const Plugin& p, const char* function, const char* parameter) {
     std::string functions = std::string("|") + p.init() + "|";
     if (functions.find(std::string("|") + function + "|") == std::string::npos)
         return Fail(kExitUsage, "%s is not one of the plug-in's value functions (%s)", function, p.init());
-    auto fn = reinterpret_cast<host::ValueFn>(reinterpret_cast<void*>(GetProcAddress(p.module, function)));
+    host::ValueFn fn = strcmp(function, "Actual") == 0 ? p.Actual : strcmp(function, "Max") == 0 ? p.Max : nullptr;
     if (!fn)
-        return Fail(kExitPlugin, "the plug-in names %s but does not export it", function);
+        return Fail(kExitPlugin, "the plug-in names %s, which is not a value function of the protocol", function);
     p.dllstartup(0, 0);
     printf("%s\n", fn(parameter));
     return 0;
@@ -56,6 +56,20 @@ int Usage() {
     return kExitUsage;
 }
 
+// watch's options, in pairs: false when one is not known or lacks its number.
+bool ReadWatchOptions(int argc, char** argv, int& every, int& count) {
+    for (int i = 3; i < argc; i += 2) {
+        int number = i + 1 < argc ? atoi(argv[i + 1]) : 0;
+        if (strcmp(argv[i], "--every") == 0 && number > 0)
+            every = number;
+        else if (strcmp(argv[i], "--count") == 0 && number > 0)
+            count = number;
+        else
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 }  // namespace qxhost
 
@@ -65,21 +79,11 @@ int main(int argc, char** argv) {
         return Usage();
     std::string command = argv[2];
     int every = 5, count = 0;
-    if (command == "watch") {
-        for (int i = 3; i + 1 < argc + 1; i += 2) {
-            if (i + 1 >= argc)
-                return Usage();
-            if (strcmp(argv[i], "--every") == 0 && atoi(argv[i + 1]) > 0)
-                every = atoi(argv[i + 1]);
-            else if (strcmp(argv[i], "--count") == 0 && atoi(argv[i + 1]) > 0)
-                count = atoi(argv[i + 1]);
-            else
-                return Usage();
-        }
-    } else if (!(command == "info" && argc == 3) && !(command == "configure" && argc == 3) &&
-               !(command == "get" && argc == 5)) {
+    bool known = command == "watch" ? ReadWatchOptions(argc, argv, every, count)
+                                    : (command == "info" || command == "configure") ? argc == 3
+                                    : command == "get" && argc == 5;
+    if (!known)
         return Usage();
-    }
 
     Plugin p = {};
     if (int failed = LoadPlugin(argv[1], p))

@@ -103,6 +103,13 @@ expect "info: seven, then nine, not lined up" 0 'do not line up with the lines \
 reg add "$key" /v LogFilePath /t REG_SZ /d 'C:\no\such.log' /f
 out=$(run "$dll" info); status=$?
 expect "info: missing log" 0 'does not open.*Error opening the file' "$out" $status
+
+info_path() {  # info_path TYPE PATH: info with PATH, a value of TYPE, as the log's path
+    reg add "$key" /v LogFilePath /t "$1" /d "$2" /f
+    run "$dll" info
+}
+out=$(info_path REG_SZ "$(printf 'p%.0s' $(seq 1100))"); status=$?
+expect "info: a path longer than the plug-in reads" 0 '^Log file: \(none\)$' "$out" $status
 reg delete "$key" /f
 out=$(run "$dll" info); status=$?
 expect "info: missing key" 0 'the key is missing' "$out" $status
