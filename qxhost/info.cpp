@@ -35,12 +35,15 @@ RegistryText QueryText(HKEY key, const char* name) {
 }
 
 void ShowValue(const char* name, const RegistryText& v) {
+    const char* type = v.type == REG_SZ          ? ""
+                       : v.type == REG_EXPAND_SZ ? "  (REG_EXPAND_SZ: the plug-in reads it as written, unexpanded)"
+                                                 : "  (not a REG_SZ value)";
     if (!v.found)
         printf("  %-12s missing\n", name);
     else if (v.tooLong)
         printf("  %-12s (longer than 1023 characters: the plug-in keeps what it read before, if anything)\n", name);
     else
-        printf("  %-12s \"%s\"%s\n", name, v.text.c_str(), v.type == REG_SZ ? "" : "  (not a REG_SZ value)");
+        printf("  %-12s \"%s\"%s\n", name, v.text.c_str(), type);
 }
 
 // Which registry view the plug-in finds the key in: this host is of the plug-in's

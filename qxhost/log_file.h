@@ -3,8 +3,9 @@
 
 namespace qxhost {
 
-// Opens the log at path as the plug-in does and says whether it opens; where it opens,
-// reads it and tells the shape of its lines.
+// Opens the log at path as the plug-in does and says whether it opens and, where it does
+// not or is no file, why and what helps; where it opens, reads it and tells the shape of
+// its lines.
 void ShowLogFile(const char* path);
 
 }  // namespace qxhost
