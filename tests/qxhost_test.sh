@@ -26,7 +26,7 @@ expect() {  # expect NAME EXPECTED_STATUS PATTERN OUTPUT STATUS
 }
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf "$work"; rm -f "$WINEPREFIX/dosdevices/n:"' EXIT
 dll=$bin/QuintavoExtract.dll
 key='HKLM\SOFTWARE\Orvendal\Quintavo\Monitoring'
 printf 'head\r\nhead\r\nhead\r\n1 2 3 52.5xC #1200MH #1.35Volt #980_rpm\r\n1 2 3 48.0xC #1250MH #1.37Volt #990_rpm\r\n' > "$work/hw.log"
@@ -103,6 +103,47 @@ expect "info: seven, then nine, not lined up" 0 'do not line up with the lines \
 reg add "$key" /v LogFilePath /t REG_SZ /d 'C:\no\such.log' /f
 out=$(run "$dll" info); status=$?
 expect "info: missing log" 0 'does not open.*Error opening the file' "$out" $status
+
+# Where the log does not open or is no log, info says why and what helps.
+winpath() { echo "Z:$(tr / '\\' <<<"$1")"; }
+info_path() {  # info_path TYPE PATH: info with PATH, a value of TYPE, as the log's path
+    reg add "$key" /v LogFilePath /t "$1" /d "$2" /f
+    run "$dll" info
+}
+out=$(info_path REG_EXPAND_SZ '%TEMP%\missing.log'); status=$?
+expect "info: REG_EXPAND_SZ" 0 '"%TEMP%.missing.log"  \(REG_EXPAND_SZ: the plug-in reads it as written' "$out" $status
+expect "info: %TEMP% not expanded" 0 '^  the plug-in does not expand %NAME% in the path' "$out" $status
+expect "info: what %TEMP% would be" 0 'would expand to "[A-Z]:\\[^%"]*\\missing\.log"' "$out" $status
+long=$work/$(printf '%090d/%090d/%090d' 1 2 3)
+mkdir -p "$long" && printf "$seven" > "$long/hw.log"
+out=$(info_path REG_SZ "$(winpath "$long/hw.log")"); status=$?
+expect "info: a path of 260 characters or more" 0 '^  the path is [0-9]{3} characters long' "$out" $status
+out=$(info_path REG_SZ "$(printf 'p%.0s' $(seq 1100))"); status=$?
+expect "info: a path longer than the plug-in reads" 0 '^Log file: \(none\)$' "$out" $status
+out=$(info_path REG_SZ '\\.\C:'); status=$?
+expect "info: a device path" 0 '^  \\\\\.\\ names a device' "$out" $status
+out=$(info_path REG_SZ 'Q:\logs\hw.log'); status=$?
+expect "info: a drive that is not there" 0 '^  there is no drive Q: here' "$out" $status
+# Another program holds the log and shares it with no one, as a monitor may.
+"$here/../scripts/wine-run" "$bin/hold_file.exe" "$(winpath "$work/hw.log")" "$(winpath "$work/release")" \
+    >"$work/held" 2>&1 &
+holder=$!
+for _ in $(seq 300); do grep -qs held "$work/held" && break; sleep 0.1; done
+out=$(info_path REG_SZ "$(winpath "$work/hw.log")"); status=$?
+touch "$work/release" && wait $holder
+expect "info: error 32" 0 '^  does not open \(error 32' "$out" $status
+expect "info: error 32, the log held" 0 '^  another program holds the log open and lets no one else read it' "$out" $status
+# A drive that Wine reports as a network drive: a drive of type "network" in Wine's
+# registry, read when its server starts. Wine knows no share behind it.
+ln -sfn "$work" "$WINEPREFIX/dosdevices/n:"
+WINEDEBUG=-all "$wine" reg add 'HKLM\Software\Wine\Drives' /v n: /t REG_SZ /d network /f /reg:64 >/dev/null 2>&1
+wineserver -w
+out=$(info_path REG_SZ 'N:\hw.log'); status=$?
+expect "info: a network drive" 0 '^  N: is a network drive' "$out" $status
+expect "info: a network drive, its share unknown" 0 '^  all of them: \\\\server\\share\\\.\.\. \(Windows does not say' "$out" $status
+WINEDEBUG=-all "$wine" reg delete 'HKLM\Software\Wine\Drives' /v n: /f /reg:64 >/dev/null 2>&1
+rm -f "$WINEPREFIX/dosdevices/n:"
+wineserver -w
 reg delete "$key" /f
 out=$(run "$dll" info); status=$?
 expect "info: missing key" 0 'the key is missing' "$out" $status
