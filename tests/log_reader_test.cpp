@@ -29,19 +29,16 @@ Fields FieldsOf(const LogRecord& r) {
 }
 
 // The last record a pass of Actual's reading leaves over bytes handed out chunk
-// bytes at a time, the record holding start before it.
-Fields LastRecord(const std::string& bytes, size_t chunk, const LogRecord& start, bool* opened = nullptr) {
-    LogRecord record = start;
+// bytes at a time, from the record start; opened tells whether it opened the file.
+Fields LastRecord(const std::string& bytes, size_t chunk, LogRecord record, bool& opened) {
     FakeLogFile file;
     file.bytes = bytes;
     file.chunk = chunk;
     static logvalues::ResumePoint resume;
     resume = {};
     logvalues::LogReader reader(record);
-    bool ok = logvalues::RunPass("log.txt", file, reader, resume);
+    opened = logvalues::RunPass("log.txt", file, reader, resume);
     EXPECT_FALSE(file.isOpen) << "a pass closes the file";
-    if (opened)
-        *opened = ok;
     return FieldsOf(record);
 }
 
@@ -64,10 +61,10 @@ Pass Read(const std::string& bytes, size_t chunk = SIZE_MAX, const Fields& start
     reference::ReadLog(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), expected, records,
                        nullptr, &ends);
     Pass pass{};
-    pass.last = LastRecord(bytes, chunk, first, &pass.opened);
+    pass.last = LastRecord(bytes, chunk, first, pass.opened);
     EXPECT_EQ(pass.last, FieldsOf(expected)) << "the last record, blocks of " << chunk;
     for (size_t i = 0; i < ends.size(); ++i) {
-        pass.records.push_back(LastRecord(bytes.substr(0, ends[i]), chunk, first));
+        pass.records.push_back(LastRecord(bytes.substr(0, ends[i]), chunk, first, pass.opened));
         EXPECT_EQ(pass.records.back(), FieldsOf(records[i])) << "record " << i << ", blocks of " << chunk;
     }
     return pass;

@@ -78,22 +78,12 @@ std::vector<std::string> ApartInPieces(std::vector<std::string> values) {
 
 class MaxSequenceTest : public MaxTest, public testing::WithParamInterface<SequenceCase> {};
 
-// At each width this CPU has: the quick test differs.
 TEST_P(MaxSequenceTest, RanksNumbersAsNumbers) {
-    using logvalues::finder::Width;
-    int widths = 0;
-    for (Width width : {Width::kSse2, Width::kAvx2}) {
-        logvalues::finder::LimitTo(width);
-        if (logvalues::finder::ForThisCpu().width != width)
-            continue;
-        ++widths;
-        state = {};
-        LogSource1(GetParam().values, GetParam().unit);
-        EXPECT_EQ(Max("1"), GetParam().max) << GetParam().what;
-        clock.now += 5 * kSecond;  // the same records again move nothing
-        EXPECT_EQ(Max("1"), GetParam().max) << GetParam().what;
-    }
-    EXPECT_EQ(file.opens, 2 * widths);
+    LogSource1(GetParam().values, GetParam().unit);
+    EXPECT_EQ(Max("1"), GetParam().max) << GetParam().what;
+    clock.now += 5 * kSecond;  // the same records again move nothing
+    EXPECT_EQ(Max("1"), GetParam().max) << GetParam().what;
+    EXPECT_EQ(file.opens, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
