@@ -147,7 +147,7 @@ inline Number ParseNumber(const std::string& text) {
 // Whether the cut field candidate of source j + 1 ranks strictly above stored: a
 // value whose answered text is a number above every other and by its value; other
 // values by the unsigned bytes of the whole cut field.
-inline bool RanksAbove(const std::string& candidate, const std::string& stored, int j) {
+inline bool Outranks(const std::string& candidate, const std::string& stored, int j) {
     Number a = ParseNumber(Answered(candidate, j)), b = ParseNumber(Answered(stored, j));
     if (a.valid != b.valid)
         return a.valid;
@@ -165,7 +165,7 @@ inline bool RanksAbove(const std::string& candidate, const std::string& stored, 
 // Folds the value of source j + 1 in field into its maximum.
 inline void FoldValue(const std::string& field, int j, std::string& maximum) {
     std::string cut = Cut(field, j);
-    if (RanksAbove(cut, maximum, j))
+    if (Outranks(cut, maximum, j))
         maximum = cut;
 }
 
