@@ -70,8 +70,8 @@ private:
     uint64_t fed_ = 0;                      // offset of the next block
     int headerLineFeeds_ = 0;
     int field_ = 0;              // the field (0 to 6) of the run being read, or of the next run
-    bool recordBegun_ = false;   // since the header or the mark reading went on from; the
-                                 // next record to begin after one has marks a point to go on from
+    bool recordBegun_ = false;   // one has, since the header or the mark reading went on
+                                 // from: the next record to begin marks a point to go on from
     bool inRun_ = false;         // a run goes on from the last piece
     int stored_ = 0;             // bytes stored of the run being read
     bool ended_ = false;

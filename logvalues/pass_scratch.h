@@ -2,8 +2,8 @@
 // runs one pass at a time (the host calls it from one thread at a time, and a pass
 // ends within its call), so Actual's and Max's passes share this one, zero at load
 // like all module state, rather than each keeping its own or taking it from the
-// stack of the host's thread. Each part belongs to one object for the length of a
-// pass, and nothing in it is read before that pass wrote it.
+// stack of the host's thread. Each part is used by one of the pass, the reader and
+// Max's judge, and nothing in it is read before the pass at hand wrote it.
 #pragma once
 
 #include "logvalues/field_finder.h"
