@@ -21,10 +21,6 @@ void StoreRun(char (&field)[kFieldSize], const unsigned char* run, uint32_t take
 // The index of the piece being read, in the pass's scratch (pass_scratch.h).
 finder::PieceIndex& g_index = g_passScratch.index;
 
-int NextField(int field) {
-    return field == kFieldCount - 1 ? 0 : field + 1;
-}
-
 }  // namespace
 
 LogReader::LogReader(LogRecord& record)

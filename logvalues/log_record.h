@@ -14,6 +14,11 @@ struct LogRecord {
     char fields[kFieldCount][kFieldSize];
 };
 
+// The field after field (0 to 6) in the run of records: field 0 after field 6.
+inline int NextField(int field) {
+    return field == kFieldCount - 1 ? 0 : field + 1;
+}
+
 // A field keeps the first 19 bytes of its run: how many of a run of length bytes.
 inline uint32_t StoredLength(uint32_t length) {
     return length < kFieldSize - 1 ? length : kFieldSize - 1;

@@ -57,10 +57,6 @@ unsigned char ByteAfterDigits(const unsigned char* field, int length, const char
     return at < length && !IsDigit(field[at]) ? field[at] : 0;
 }
 
-int NextField(int field) {
-    return field == kFieldCount - 1 ? 0 : field + 1;
-}
-
 }  // namespace
 
 MaxJudge::MaxJudge(Maxima& maxima)
