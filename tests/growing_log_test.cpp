@@ -11,6 +11,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#if defined(_WIN32)
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "fakes.h"
 #include "growing_log.h"
@@ -25,8 +30,10 @@ namespace {
 
 #if defined(_WIN32)
 constexpr bool kTextModeEndsAt1A = true;  // msvcrt: 0x1A ends a file read in text mode
+int ProcessId() { return _getpid(); }
 #else
 constexpr bool kTextModeEndsAt1A = false;
+int ProcessId() { return getpid(); }
 #endif
 
 struct Module {
@@ -70,7 +77,8 @@ TEST(GrowingLogDifferential, EveryPassAnswersAsTheCRuntimeReadingTheWholeFile) {
     snprintf(s.logPath, sizeof s.logPath, "C:\\Quintavo\\log.txt");
     snprintf(s.sourcesText, sizeof s.sourcesText, "+Temp,+Clock,+Volt,+Fan");
     settings::SplitSources(s);
-    const std::string path = testing::TempDir() + "qx_growing_log.log";
+    // A name of this process's own: another run of the tests may be writing one too.
+    const std::string path = testing::TempDir() + "qx_growing_log_" + std::to_string(ProcessId()) + ".log";
     std::map<std::string, int> steps;
     int maxChanges = 0, appends = 0, appendsGoneOn = 0;
     for (uint32_t seed = 1; seed <= 24; ++seed) {

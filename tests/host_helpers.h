@@ -35,11 +35,14 @@ inline std::string ProgramDir() {
     return dir.substr(0, dir.find_last_of("\\/") + 1);
 }
 
-// A file of the given name in the temporary folder.
+// A file of the given name in the temporary folder, with this process's id before its
+// extension: two runs at once each write a file of their own.
 inline std::string TempFilePath(const char* name) {
     char dir[MAX_PATH];
     GetTempPathA(sizeof dir, dir);
-    return std::string(dir) + name;
+    std::string file = name;
+    size_t dot = file.rfind('.') == std::string::npos ? file.size() : file.rfind('.');
+    return dir + file.substr(0, dot) + "_" + std::to_string(GetCurrentProcessId()) + file.substr(dot);
 }
 
 inline std::string ModulePath() {
