@@ -146,11 +146,6 @@ int main() {
     FreeLibrary(p.module);
     host_helpers::DeleteMonitorKey();
     printf("Max/Actual whole pass, DLL under Wine: %.2fx\n", ratios[kLoads / 2]);
-
-    // The sample log again, for the next run.
-    HANDLE h = CreateFileA(log.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    SetFilePointer(h, static_cast<LONG>(sampleSize), nullptr, FILE_BEGIN);
-    SetEndOfFile(h);
-    CloseHandle(h);
+    DeleteFileA(log.c_str());
     return 0;
 }
