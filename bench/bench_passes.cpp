@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "bench/sample_log.h"
@@ -42,8 +44,10 @@ struct SteppingClock final : logvalues::Clock {
     uint64_t Now() override { return now += step; }
 };
 
+std::string g_logDir;  // the logs' folder, of this process's own: main makes it and removes it
+
 std::string LogOf(int mib) {
-    std::string path = "/tmp/qx_bench_" + std::to_string(mib) + "MiB.log";
+    std::string path = g_logDir + "/" + std::to_string(mib) + "MiB.log";
     bench::WriteSampleLog(path, static_cast<size_t>(mib) << 20);
     return path;
 }
@@ -198,7 +202,7 @@ void StdioMaxPass(benchmark::State& state) { StdioPass(state, true); }
 template <typename State>
 void GrownByOneLine(benchmark::State& state, Answer<State> answer) {
     int mib = static_cast<int>(state.range(0));
-    std::string path = "/tmp/qx_bench_grown_" + std::to_string(mib) + "MiB.log";
+    std::string path = g_logDir + "/grown_" + std::to_string(mib) + "MiB.log";
     bench::WriteSampleLog(path, static_cast<size_t>(mib) << 20);
     struct stat st;
     stat(path.c_str(), &st);
@@ -218,7 +222,7 @@ void GrownByOneLine(benchmark::State& state, Answer<State> answer) {
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     close(appender);
-    if (truncate(path.c_str(), st.st_size) != 0)  // the sample log again, for the next run
+    if (truncate(path.c_str(), st.st_size) != 0)  // the sample log again, for the next round of iterations
         state.SkipWithError("cannot truncate");
     state.counters["log_MiB"] = st.st_size / 1048576.0;
 }
@@ -262,10 +266,17 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    const char* tmp = getenv("TMPDIR");
+    g_logDir = std::string(tmp && *tmp ? tmp : "/tmp") + "/qx_bench_XXXXXX";
+    if (!mkdtemp(g_logDir.data())) {
+        perror("mkdtemp");
+        return 1;
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     printf("Max/Actual whole pass, native 16 MiB: %.2fx\n", MaxOverActual(16));
     printf("Max/Actual whole pass, native 256 MiB: %.2fx\n", MaxOverActual(256));
     printf("Actual/read whole pass, native 256 MiB: %.2fx\n", ActualOverRead(256));
+    std::filesystem::remove_all(g_logDir);
     return 0;
 }
