@@ -14,6 +14,16 @@
 
 namespace reference {
 
+// The rules' numbers, written here again: a change of the module's own shows as a
+// difference, not as the oracle moving with it. Only the record's layout is shared.
+constexpr int kHeaderLineFeeds = 3;
+constexpr int kFields = 7;       // a record
+constexpr int kKeptBytes = 19;   // of a field's run
+constexpr int kSources = 4;      // fields 4 to 7
+static_assert(sizeof logvalues::LogRecord{}.fields / sizeof logvalues::LogRecord{}.fields[0] == kFields &&
+                  sizeof logvalues::LogRecord{}.fields[0] > kKeptBytes,
+              "a record holds seven fields of 19 bytes and a NUL");
+
 struct Bytes {
     const unsigned char* data;
     size_t size;
@@ -64,7 +74,7 @@ inline void ReadLog(const unsigned char* data, size_t size, logvalues::LogRecord
     mark = mark ? mark : &ignored;
     *mark = {};
     Bytes in{data, size};
-    for (int lineFeeds = 0; lineFeeds < 3;) {
+    for (int lineFeeds = 0; lineFeeds < kHeaderLineFeeds;) {
         int c = in.Get();
         mark->offset = in.pos;
         if (c == -1)
@@ -73,16 +83,16 @@ inline void ReadLog(const unsigned char* data, size_t size, logvalues::LogRecord
             mark->headerLineFeeds = ++lineFeeds;
     }
     for (size_t begun = 0; !in.eof;) {
-        for (int f = 0; f < logvalues::kFieldCount && SkipWhite(in); ++f) {
+        for (int f = 0; f < kFields && SkipWhite(in); ++f) {
             if (f == 0 && begun++ > 0)
-                *mark = {in.pos, 3, true, record};
+                *mark = {in.pos, kHeaderLineFeeds, true, record};
             int stored = 0;
             for (int c; (c = in.Get()) != -1;) {
                 if (IsWhite(c)) {
                     in.Unget();
                     break;
                 }
-                if (stored < logvalues::kFieldSize - 1)
+                if (stored < kKeptBytes)
                     record.fields[f][stored++] = static_cast<char>(c);
             }
             record.fields[f][stored] = '\0';
@@ -169,14 +179,14 @@ inline void FoldValue(const std::string& field, int j, std::string& maximum) {
         maximum = cut;
 }
 
-using Maxima = std::array<std::string, logvalues::kValueSources>;
+using Maxima = std::array<std::string, kSources>;
 
 // The maxima, from empty ones, of every value of records.
 inline Maxima FoldMaxima(const std::vector<logvalues::LogRecord>& records) {
     Maxima maxima;
     for (const logvalues::LogRecord& r : records) {
-        for (int j = 0; j < logvalues::kValueSources; ++j)
-            FoldValue(r.fields[logvalues::kFirstValueField + j], j, maxima[j]);
+        for (int j = 0; j < kSources; ++j)
+            FoldValue(r.fields[kFields - kSources + j], j, maxima[j]);
     }
     return maxima;
 }
