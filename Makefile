@@ -2,7 +2,7 @@
 # make test: installs what is missing, builds every configuration and runs every test.
 PRESETS := native sanitize fuzz linux32 win32 win64
 
-.PHONY: test demo dist fuzz bench bootstrap clean $(addprefix test-,$(PRESETS)) $(addprefix build-,$(PRESETS))
+.PHONY: test demo dist fuzz bench exhaustive bootstrap clean $(addprefix test-,$(PRESETS)) $(addprefix build-,$(PRESETS))
 
 test: $(addprefix test-,$(PRESETS))
 
@@ -45,6 +45,11 @@ fuzz: build-fuzz
 	    dict=; [ -f fuzz/$$t.dict ] && dict=-dict=fuzz/$$t.dict; \
 	    build/fuzz/fuzz/fuzz_$$t -max_total_time=300 $$dict build/fuzz/fuzz/found_$$t fuzz/corpus/$$t || exit 1; \
 	done
+
+# Every short run of values and every small log to a larger bound than make test's
+# (about ten minutes).
+exhaustive: build-native
+	QX_ENUMERATION=exhaustive build/native/tests/core_tests --gtest_filter='Every*'
 
 clean:
 	rm -rf build
