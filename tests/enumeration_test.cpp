@@ -138,7 +138,7 @@ Shape Wrapped(const std::string& answered, const std::string& unit = "xy", char 
 const Shape kShapes[] = {
     Wrapped("52.5", "\xB0" "C", '~'),  // two digits, then '.'; '~' above the digits
     Wrapped("48,0"),                    // below it, ',' where it has '.'
-    Wrapped("52.51"),                   // above it by a longer fraction
+    Wrapped("52.51", "xy", '.'),        // above it by a longer fraction; '.' first
     Wrapped("52,7"),                    // above it, its bytes below
     Wrapped("52.50"),                   // equal to it: the first stays
     Wrapped("9.5", "xy", '$'),          // fewer digits
@@ -249,10 +249,10 @@ TEST(EveryShortRun, MaxKeepsTheOraclesMaxima) {
 
 // What comes before the bytes of a small log, so that they fall where each rule is:
 // among the header's line feeds, at the first record, at source 1's field, and past
-// the 19th byte of a field (the second record's sixth, which the mark's fields hold)
-// in the last 16 of the first 64 bytes.
+// the 19th byte of a field (the second record's sixth, which the mark's fields hold),
+// among a piece's bytes 48 to 63, and, gone on from the mark, 16 to 31.
 const std::string kContexts[] = {"h\nh\n", "h\nh\nh\n", "h\nh\nh\n1 2 3 ",
-                                 "h\nh\nh\naa bb cc dd ee ff gg 11 22 33 44 55 ABCDEFGHIJKLMNOPQR"};
+                                 "h\nh\nh\naa bb cc dd ee ff gg 1 2 3 4 5 ABCDEFGHIJKLMNOPQR"};
 
 // A byte of each kind the reading tells apart: each white byte, 0x1A, NUL, another
 // control byte, a digit, a sign, both separators, a letter and a byte above 0x7F.
@@ -317,8 +317,8 @@ TEST(EverySmallLog, ReadingsAgreeWithTheOracle) {
                               "gone on from the mark of a pass that ended before byte", at, true);
                     }
                     if (!failure.empty())
-                        FAIL() << width << ", the log '" << Quoted({context, bytes.substr(context.size())})
-                               << "', " << failure;
+                        FAIL() << width << ", the log" << Quoted({context, bytes.substr(context.size())}) << ", "
+                               << failure;
                     ++logs;
                 } while (Next(letters, static_cast<int>(std::size(kAlphabet))));
             }
