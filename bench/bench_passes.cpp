@@ -16,9 +16,9 @@
 #include <string>
 
 #include "bench/sample_log.h"
-#include "logvalues/field_finder.h"
-#include "logvalues/current_values.h"
-#include "logvalues/running_maxima.h"
+#include "reading/field_finder.h"
+#include "values/current_values.h"
+#include "values/running_maxima.h"
 
 namespace {
 

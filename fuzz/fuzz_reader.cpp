@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "fuzz/reference_reader.h"
-#include "logvalues/current_values.h"
-#include "logvalues/running_maxima.h"
+#include "values/current_values.h"
+#include "values/running_maxima.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "logvalues/source_number.h"
+#include "values/source_number.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);

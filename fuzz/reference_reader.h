@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "logvalues/log_record.h"
+#include "record/log_record.h"
 
 namespace reference {
 

@@ -5,12 +5,12 @@
 #include <windows.h>
 
 #include "dialog/config_dialog.h"
-#include "logvalues/current_values.h"
-#include "logvalues/log_file_win32.h"
-#include "logvalues/running_maxima.h"
+#include "plugin/log_file_win32.h"
 #include "plugin/module.h"
 #include "plugin/plugin_info.h"
 #include "settings/registry_store_win32.h"
+#include "values/current_values.h"
+#include "values/running_maxima.h"
 
 namespace plugin {
 

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "logvalues/white_space.h"
+#include "record/white_space.h"
 
 namespace qxhost {
 namespace {

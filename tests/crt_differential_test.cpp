@@ -16,8 +16,8 @@
 
 #include "fuzz/reference_reader.h"
 #include "host_helpers.h"
-#include "logvalues/log_file_win32.h"
-#include "logvalues/log_pass.h"
+#include "plugin/log_file_win32.h"
+#include "reading/log_pass.h"
 
 namespace {
 

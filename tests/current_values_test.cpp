@@ -4,8 +4,8 @@
 #include <string>
 
 #include "fakes.h"
-#include "logvalues/current_values.h"
-#include "logvalues/running_maxima.h"
+#include "values/current_values.h"
+#include "values/running_maxima.h"
 
 using logvalues::CurrentValues;
 using namespace testing_fakes;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "fuzz/reference_reader.h"
-#include "logvalues/log_reader.h"
-#include "logvalues/max_judge.h"
+#include "maxima/max_judge.h"
+#include "reading/log_reader.h"
 
 #ifndef QX_ENUMERATION_SMALL
 #define QX_ENUMERATION_SMALL 0

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "logvalues/log_file.h"
+#include "reading/log_file.h"
 #include "settings/monitor_settings.h"
 
 namespace testing_fakes {

@@ -19,8 +19,8 @@
 
 #include "fakes.h"
 #include "growing_log.h"
-#include "logvalues/current_values.h"
-#include "logvalues/running_maxima.h"
+#include "values/current_values.h"
+#include "values/running_maxima.h"
 
 using growing_log::Answers;
 using growing_log::Step;

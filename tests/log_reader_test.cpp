@@ -8,9 +8,9 @@
 
 #include "fakes.h"
 #include "fuzz/reference_reader.h"
-#include "logvalues/log_pass.h"
-#include "logvalues/max_judge.h"
-#include "logvalues/source_field.h"
+#include "maxima/max_judge.h"
+#include "reading/log_pass.h"
+#include "record/source_field.h"
 
 using logvalues::LogRecord;
 using testing_fakes::FakeLogFile;

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "fakes.h"
-#include "logvalues/current_values.h"
-#include "logvalues/running_maxima.h"
+#include "values/current_values.h"
+#include "values/running_maxima.h"
 
 using logvalues::FileIdentity;
 using namespace testing_fakes;

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "fakes.h"
-#include "logvalues/current_values.h"
-#include "logvalues/running_maxima.h"
-#include "logvalues/value_rank.h"
+#include "maxima/value_rank.h"
+#include "values/current_values.h"
+#include "values/running_maxima.h"
 
 using logvalues::RunningMaxima;
 using namespace testing_fakes;

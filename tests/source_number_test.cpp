@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "logvalues/source_number.h"
+#include "values/source_number.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes.h"
-#include "logvalues/read_throttle.h"
+#include "values/read_throttle.h"
 
 using logvalues::ReadThrottle;
 using logvalues::TakeIfDue;

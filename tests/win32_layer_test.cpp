@@ -6,7 +6,7 @@
 #include <string>
 
 #include "host_helpers.h"
-#include "logvalues/log_file_win32.h"
+#include "plugin/log_file_win32.h"
 #include "settings/registry_store_win32.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "logvalues/field_finder.h"
+#include "reading/field_finder.h"
 
 #if QX_HAS_AVX2_PATH
 #include <cpuid.h>

@@ -1,4 +1,4 @@
-#include "logvalues/log_file_win32.h"
+#include "plugin/log_file_win32.h"
 
 #include <windows.h>
 

@@ -1,8 +1,8 @@
 // Folding values into the maxima of Max, by the one total order of value_rank.h.
 #pragma once
 
-#include "logvalues/log_record.h"
-#include "logvalues/value_rank.h"
+#include "maxima/value_rank.h"
+#include "record/log_record.h"
 
 namespace logvalues {
 

@@ -1,4 +1,4 @@
-#include "logvalues/source_number.h"
+#include "values/source_number.h"
 
 namespace logvalues {
 namespace {

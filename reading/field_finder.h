@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "logvalues/white_space.h"
+#include "record/white_space.h"
 
 // Where the target is x86, the AVX2 build of the finder (and of the quick test)
 // is there to be chosen.

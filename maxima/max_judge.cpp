@@ -1,10 +1,10 @@
-#include "logvalues/max_judge.h"
+#include "maxima/max_judge.h"
 
 #include <cstring>
 
-#include "logvalues/bit_scan.h"
-#include "logvalues/pass_scratch.h"
-#include "logvalues/source_field.h"
+#include "reading/bit_scan.h"
+#include "reading/pass_scratch.h"
+#include "record/source_field.h"
 
 namespace logvalues {
 

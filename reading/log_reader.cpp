@@ -1,11 +1,11 @@
-#include "logvalues/log_reader.h"
+#include "reading/log_reader.h"
 
 #include <cstring>
 
-#include "logvalues/bit_scan.h"
-#include "logvalues/max_judge.h"
-#include "logvalues/pass_scratch.h"
-#include "logvalues/white_space.h"
+#include "maxima/max_judge.h"
+#include "reading/bit_scan.h"
+#include "reading/pass_scratch.h"
+#include "record/white_space.h"
 
 namespace logvalues {
 namespace {

@@ -3,12 +3,12 @@
 // Everything but the entry point has internal linkage, and no inline function of
 // another header is called: the linker must never pick a copy built for AVX2
 // where a CPU without it runs the floor's code.
-#include "logvalues/max_judge.h"
+#include "maxima/max_judge.h"
 
 #if defined(__AVX2__)
 #include <immintrin.h>
 
-#include "logvalues/log_record.h"
+#include "record/log_record.h"
 
 namespace logvalues {
 namespace {

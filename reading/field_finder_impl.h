@@ -15,8 +15,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "logvalues/bit_scan.h"
-#include "logvalues/field_finder.h"
+#include "reading/bit_scan.h"
+#include "reading/field_finder.h"
 
 namespace logvalues::finder {
 namespace {

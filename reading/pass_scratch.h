@@ -6,9 +6,9 @@
 // Max's judge, and nothing in it is read before the pass at hand wrote it.
 #pragma once
 
-#include "logvalues/field_finder.h"
-#include "logvalues/log_pass.h"
-#include "logvalues/max_judge.h"
+#include "maxima/max_judge.h"
+#include "reading/field_finder.h"
+#include "reading/log_pass.h"
 
 namespace logvalues {
 

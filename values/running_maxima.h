@@ -1,11 +1,11 @@
 // Max: the highest value of a source over every record read since load.
 #pragma once
 
-#include "logvalues/log_pass.h"
-#include "logvalues/max_judge.h"
-#include "logvalues/read_throttle.h"
-#include "logvalues/source_field.h"
+#include "maxima/max_judge.h"
+#include "reading/log_pass.h"
+#include "record/source_field.h"
 #include "settings/monitor_settings.h"
+#include "values/read_throttle.h"
 
 namespace logvalues {
 

@@ -1,4 +1,4 @@
-#include "logvalues/source_field.h"
+#include "record/source_field.h"
 
 #include <cstring>
 

@@ -2,8 +2,8 @@
 // reader, from the file's start or going on from where the last pass stopped.
 #pragma once
 
-#include "logvalues/log_file.h"
-#include "logvalues/log_reader.h"
+#include "reading/log_file.h"
+#include "reading/log_reader.h"
 
 namespace logvalues {
 

@@ -1,7 +1,7 @@
 // The log file and the system clock on Windows.
 #pragma once
 
-#include "logvalues/log_file.h"
+#include "reading/log_file.h"
 
 namespace logvalues {
 

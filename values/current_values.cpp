@@ -1,6 +1,6 @@
-#include "logvalues/current_values.h"
+#include "values/current_values.h"
 
-#include "logvalues/source_number.h"
+#include "values/source_number.h"
 
 namespace logvalues {
 namespace {

@@ -1,4 +1,4 @@
-#include "logvalues/read_throttle.h"
+#include "values/read_throttle.h"
 
 namespace logvalues {
 

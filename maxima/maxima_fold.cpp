@@ -1,8 +1,8 @@
-#include "logvalues/maxima_fold.h"
+#include "maxima/maxima_fold.h"
 
 #include <cstring>
 
-#include "logvalues/source_field.h"
+#include "record/source_field.h"
 
 namespace logvalues {
 

@@ -7,10 +7,10 @@
 
 #include <cstdint>
 
-#include "logvalues/field_finder.h"
-#include "logvalues/log_record.h"
-#include "logvalues/maxima_fold.h"
-#include "logvalues/value_bar.h"
+#include "maxima/maxima_fold.h"
+#include "maxima/value_bar.h"
+#include "reading/field_finder.h"
+#include "record/log_record.h"
 
 namespace logvalues {
 

@@ -1,4 +1,4 @@
-#include "logvalues/value_rank.h"
+#include "maxima/value_rank.h"
 
 #include <cstring>
 

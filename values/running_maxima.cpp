@@ -1,6 +1,6 @@
-#include "logvalues/running_maxima.h"
+#include "values/running_maxima.h"
 
-#include "logvalues/source_number.h"
+#include "values/source_number.h"
 
 namespace logvalues {
 

@@ -1,10 +1,10 @@
 // Actual: the value of a source in the last record of the log.
 #pragma once
 
-#include "logvalues/log_pass.h"
-#include "logvalues/read_throttle.h"
-#include "logvalues/source_field.h"
+#include "reading/log_pass.h"
+#include "record/source_field.h"
 #include "settings/monitor_settings.h"
+#include "values/read_throttle.h"
 
 namespace logvalues {
 

@@ -2,7 +2,7 @@
 // cut from each source's field, and the answered part of it.
 #pragma once
 
-#include "logvalues/log_record.h"
+#include "record/log_record.h"
 
 namespace logvalues {
 

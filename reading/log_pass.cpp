@@ -1,8 +1,8 @@
-#include "logvalues/log_pass.h"
+#include "reading/log_pass.h"
 
 #include <cstring>
 
-#include "logvalues/pass_scratch.h"
+#include "reading/pass_scratch.h"
 
 namespace logvalues {
 namespace {

@@ -1,9 +1,9 @@
-#include "logvalues/value_bar.h"
+#include "maxima/value_bar.h"
 
 #include <cstring>
 
-#include "logvalues/source_field.h"
-#include "logvalues/value_rank.h"
+#include "maxima/value_rank.h"
+#include "record/source_field.h"
 
 namespace logvalues {
 

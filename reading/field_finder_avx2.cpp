@@ -2,5 +2,5 @@
 // the system allow it (field_finder.cpp decides).
 #if defined(__AVX2__)
 #define QX_WIDTH avx2
-#include "logvalues/field_finder_impl.h"
+#include "reading/field_finder_impl.h"
 #endif

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "logvalues/field_finder.h"
-#include "logvalues/log_record.h"
+#include "reading/field_finder.h"
+#include "record/log_record.h"
 
 namespace logvalues {
 
