@@ -1,7 +1,8 @@
 // The reader over any bytes, fed in blocks of any size: Actual's and Max's
-// readings, at each width, give the last record and the mark that the
-// byte-at-a-time oracle gives, and Max's maxima are those the oracle's own rank
-// folds over its records; and Actual and Max answer with short, terminated texts.
+// readings, at each width, give the last record that the byte-at-a-time oracle
+// gives, as does a second reading that goes on from the first's mark, and Max's
+// maxima are those the oracle's own rank folds over its records; and Actual and Max
+// answer with short, terminated texts.
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -62,36 +63,42 @@ void CheckAnswer(const char* answer) {
     assert((len <= 19 || strcmp(answer, "Error opening the file") == 0) && "an answer is short");
 }
 
-bool SameMark(const logvalues::ReaderMark& a, const reference::Mark& b) {
-    return a.offset == b.offset && a.headerLineFeeds == b.headerLineFeeds && a.hasFields == b.hasFields &&
-           (!a.hasFields || SameRecord(a.fields, b.fields));
-}
-
-// Feeds the bytes in blocks of chunk bytes; returns the mark.
-logvalues::ReaderMark FeedAll(logvalues::LogReader&& reader, const uint8_t* data, size_t size, size_t chunk) {
-    for (size_t at = 0; at < size && reader.Feed(data + at, size - at < chunk ? size - at : chunk);)
+// Feeds the bytes from the mark (or the start) in blocks of chunk bytes; returns the
+// mark the reading leaves.
+logvalues::ReaderMark FeedAll(logvalues::LogReader&& reader, const uint8_t* data, size_t size, size_t chunk,
+                              const logvalues::ReaderMark* mark = nullptr) {
+    size_t at = 0;
+    if (mark) {
+        reader.GoOnFrom(*mark);
+        at = static_cast<size_t>(mark->offset);
+    }
+    for (; at < size && reader.Feed(data + at, size - at < chunk ? size - at : chunk);)
         at += chunk;
     reader.Finish();
     return reader.Mark();
 }
 
 // Actual's and Max's readings fed the bytes in blocks, at each width this CPU has,
-// against the oracle: the same record and mark, and for Max the maxima of the
-// oracle's records ranked in full.
+// against the oracle: the same record, also after a second reading that goes on from
+// the first's mark, and for Max the maxima of the oracle's records ranked in full.
 void CheckReadings(const uint8_t* data, size_t size, size_t chunk, const logvalues::LogRecord& expected,
-                   const reference::Mark& expectedMark, const reference::Maxima& expectedMaxima) {
+                   const reference::Maxima& expectedMaxima) {
     using logvalues::finder::Width;
     for (Width width : {Width::kSse2, Width::kAvx2}) {
         logvalues::finder::LimitTo(width);
         if (logvalues::finder::ForThisCpu().width != width)
             continue;  // no AVX2 here
         logvalues::LogRecord record{};
-        assert(SameMark(FeedAll(logvalues::LogReader(record), data, size, chunk), expectedMark));
+        logvalues::ReaderMark mark = FeedAll(logvalues::LogReader(record), data, size, chunk);
+        assert(SameRecord(record, expected));
+        FeedAll(logvalues::LogReader(record), data, size, chunk, &mark);
         assert(SameRecord(record, expected));
         record = {};
         logvalues::Maxima maxima{};
         logvalues::MaxJudge judge(maxima);
-        assert(SameMark(FeedAll(logvalues::LogReader(record, judge), data, size, chunk), expectedMark));
+        mark = FeedAll(logvalues::LogReader(record, judge), data, size, chunk);
+        assert(SameRecord(record, expected));
+        FeedAll(logvalues::LogReader(record, judge), data, size, chunk, &mark);
         assert(SameRecord(record, expected));
         for (int j = 0; j < logvalues::kValueSources; ++j)
             assert(maxima.texts[j] == expectedMaxima[j]);
@@ -154,11 +161,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     logvalues::LogRecord expected{};
     std::vector<logvalues::LogRecord> expectedRecords;
-    reference::Mark expectedMark;
-    reference::ReadLog(data, size, expected, expectedRecords, &expectedMark);
+    reference::ReadLog(data, size, expected, expectedRecords);
     reference::Maxima expectedMaxima = reference::FoldMaxima(expectedRecords);
 
-    CheckReadings(data, size, chunk, expected, expectedMark, expectedMaxima);
+    CheckReadings(data, size, chunk, expected, expectedMaxima);
     CheckGoingOn(data, size, chunk);
 
     static settings::MonitorSettings s = [] {

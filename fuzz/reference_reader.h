@@ -56,36 +56,19 @@ inline bool SkipWhite(Bytes& in) {
     return false;
 }
 
-// Where a reading may go on: the start of the last record begun but the first
-// (with the record before it), or where the header reading stopped.
-struct Mark {
-    size_t offset = 0;
-    int headerLineFeeds = 0;
-    bool hasFields = false;
-    logvalues::LogRecord fields{};
-};
-
 // Reads the log into record, handing every record to records and, where asked,
 // the offset where each ends to ends.
 inline void ReadLog(const unsigned char* data, size_t size, logvalues::LogRecord& record,
-                    std::vector<logvalues::LogRecord>& records, Mark* mark = nullptr,
-                    std::vector<size_t>* ends = nullptr) {
-    Mark ignored;
-    mark = mark ? mark : &ignored;
-    *mark = {};
+                    std::vector<logvalues::LogRecord>& records, std::vector<size_t>* ends = nullptr) {
     Bytes in{data, size};
     for (int lineFeeds = 0; lineFeeds < kHeaderLineFeeds;) {
         int c = in.Get();
-        mark->offset = in.pos;
         if (c == -1)
             return;
-        if (c == '\n')
-            mark->headerLineFeeds = ++lineFeeds;
+        lineFeeds += c == '\n';
     }
-    for (size_t begun = 0; !in.eof;) {
+    while (!in.eof) {
         for (int f = 0; f < kFields && SkipWhite(in); ++f) {
-            if (f == 0 && begun++ > 0)
-                *mark = {in.pos, kHeaderLineFeeds, true, record};
             int stored = 0;
             for (int c; (c = in.Get()) != -1;) {
                 if (IsWhite(c)) {

@@ -13,7 +13,7 @@
 namespace logvalues {
 namespace {
 
-// The bars of sources 1 to 4, one lane each, as QuickTurnsAway (value_bar.h) reads
+// The bars of sources 1 to 4, one lane each, as QuickTestTurnsAway (value_bar.h) reads
 // them: the byte at W (the count of the maximum M's integer digits) and at W - 1 are
 // tested in place, masked out of the big-endian eight, and held against b (the
 // byte after M's digits in its field) moved to where they are.
@@ -32,10 +32,10 @@ LaneBars LaneBarsOf(const ValueBar* bars) {
     LaneBars lanes;
     for (int j = 0; j < kValueSources; ++j) {
         const ValueBar& bar = bars[j];
-        atMask[j] = bar.quick ? uint64_t{0xFF} << bar.atShift : 0;
-        afterAt[j] = bar.quick ? uint64_t{bar.after} << bar.atShift : 1;
-        beforeMask[j] = bar.quick ? uint64_t{0xFF} << bar.beforeShift : 0;
-        afterBefore[j] = bar.quick ? uint64_t{bar.after} << bar.beforeShift : 1;
+        atMask[j] = bar.quickTestable ? uint64_t{0xFF} << bar.atShift : 0;
+        afterAt[j] = bar.quickTestable ? uint64_t{bar.byteAfterDigits} << bar.atShift : 1;
+        beforeMask[j] = bar.quickTestable ? uint64_t{0xFF} << bar.beforeShift : 0;
+        afterBefore[j] = bar.quickTestable ? uint64_t{bar.byteAfterDigits} << bar.beforeShift : 1;
         leading[j] = bar.leading ^ 0x8000000000000000ull;
         lanes.start[j] = bar.start;
     }

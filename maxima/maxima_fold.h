@@ -12,11 +12,11 @@ namespace logvalues {
 // for the maximum's bar (b in value_bar.h; 0 when unknown, which is as safe).
 struct Maxima {
     char texts[kValueSources][kFieldSize];
-    unsigned char after[kValueSources];
+    unsigned char byteAfterDigits[kValueSources];
 };
 
-// Keeps, for the length of a pass, the rank key of each maximum, so that a value
-// is ranked against a key made once.
+// Keeps, for the length of a pass, the rank key of each maximum, so that a value is
+// ranked against a key made once, and a maximum that rises is parsed once.
 class MaximaFold {
 public:
     explicit MaximaFold(Maxima& maxima);
@@ -26,12 +26,11 @@ public:
     // when it ranks strictly higher; returns whether it did.
     bool Offer(int source, const unsigned char* field, int length);
 
-    // The maximum of source n, NUL-terminated.
+    // The maximum of source n, NUL-terminated, and its key.
     const char* Maximum(int source) const { return maxima_.texts[source - 1]; }
+    const RankKey& Key(int source) const { return keys_[source - 1]; }
 
 private:
-    void KeyOf(int source);
-
     Maxima& maxima_;
     RankKey keys_[kValueSources];
 };

@@ -9,6 +9,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "maxima/value_rank.h"
+
 namespace logvalues {
 
 // A bar is set when the maximum's answered text M is a number whose W integer
@@ -19,7 +21,7 @@ namespace logvalues {
 // "Below M's bytes" means: the first eight, read as a big-endian number, are below
 // M's first eight (zeros after M's end).
 //
-// The whole test: the value ranks no higher than M, number or not, when
+// The full test: the value ranks no higher than M, number or not, when
 // - fewer than W digits lead and the first byte is not '+' (below 10^(W-1), below
 //   zero, or no number); or
 // - exactly W digits lead, the byte after them is not ',' (which '.' in M would
@@ -34,27 +36,32 @@ namespace logvalues {
 // - "48.0°C": the byte at 2 is '.', and "48.0°C" is below "52.5": turned away.
 // - "9.5°C": the byte at 1 is '.': fewer digits, turned away.
 // - "52.7°C" and "52,1°C" pass the quick test ("52.7" is not below "52.5"; ','
-//   is not b); the whole test sends both to the whole rank (the second for its
-//   ','), which keeps "52.7" and turns "52,1" down.
+//   is not b); the full test sends both to the rank (the second for its ','),
+//   which keeps "52.7" and turns "52,1" down.
 // - "+60°C": the bytes at 1 and 2 are '6' and '0', neither is b, and '+' leads
-//   no digit: the whole rank decides.
+//   no digit: the rank decides.
 struct ValueBar {
-    uint64_t leading;  // M's first eight bytes, big-endian
-    bool set;
-    bool quick;        // W is among the eight bytes the quick test reads
-    uint8_t start;     // where the answered text starts in the field
-    uint8_t digits;    // W
-    uint8_t after;     // b
-    uint8_t atShift;   // moves the byte at W of the big-endian eight to the lowest
-    uint8_t beforeShift;  // the same for the byte at W - 1
+    uint64_t leading;      // M's first eight bytes, big-endian
+    bool active;           // there is a bar: M is such a number
+    bool quickTestable;    // W is among the eight bytes the quick test reads
+    uint8_t start;         // where the answered text starts in the field
+    uint8_t digits;        // W
+    uint8_t byteAfterDigits;  // b
+    uint8_t atShift;       // moves the byte at W of the big-endian eight to the lowest
+    uint8_t beforeShift;   // the same for the byte at W - 1
 };
 
-// Bytes from a field's first byte that the tests below may read.
+// Bytes from a field's first byte that the tests below may read: the answered
+// text's start, and sixteen bytes from there.
 constexpr int kBarLookAhead = 1 + 16;
 
-// The bar of source n (1 to 4) whose maximum is the NUL-terminated cut field
-// maximum; after is b, and must be no digit.
-ValueBar BarOf(const char* maximum, unsigned char after, int source);
+// The bar of source n (1 to 4) whose maximum has the rank key maximum; b is the byte
+// that followed its integer digits in its field, as ByteAfterDigits gives it.
+ValueBar BarOf(const RankKey& maximum, unsigned char byteAfterDigits, int source);
+
+// The byte of a field (length bytes of it) that follows the integer digits of key,
+// the key of the field's cut; 0 where that is a digit, was not read or key is no number.
+unsigned char ByteAfterDigits(const RankKey& key, const unsigned char* field, int length);
 
 // The eight bytes at p as a big-endian number.
 inline uint64_t BigEndianAt(const unsigned char* p) {
@@ -68,21 +75,21 @@ inline uint64_t BigEndianAt(const unsigned char* p) {
 
 // The quick test: whether the value whose field starts at field surely ranks no
 // higher than the maximum behind bar. Reads the eight bytes from field + bar.start.
-inline bool QuickTurnsAway(const ValueBar& bar, const unsigned char* field) {
+inline bool QuickTestTurnsAway(const ValueBar& bar, const unsigned char* field) {
     uint64_t text = BigEndianAt(field + bar.start);
     unsigned atW = static_cast<unsigned>(text >> bar.atShift) & 0xFF;
     unsigned beforeW = static_cast<unsigned>(text >> bar.beforeShift) & 0xFF;
     // Worked out whole, without a branch on the value's shape: such branches are
     // taken by no pattern the CPU could learn.
-    unsigned sameShape = static_cast<unsigned>(atW == bar.after) & static_cast<unsigned>(text < bar.leading);
-    unsigned fewer = static_cast<unsigned>(beforeW == bar.after);
-    return (bar.quick & (sameShape | fewer)) != 0;
+    unsigned sameShape = static_cast<unsigned>(atW == bar.byteAfterDigits) & static_cast<unsigned>(text < bar.leading);
+    unsigned fewer = static_cast<unsigned>(beforeW == bar.byteAfterDigits);
+    return (bar.quickTestable & (sameShape | fewer)) != 0;
 }
 
-// The whole test: whether the value whose field starts at field surely ranks no
-// higher than the maximum behind bar; false when only the whole rank can tell.
-// Reads the sixteen bytes from field + bar.start.
-inline bool TurnsAway(const ValueBar& bar, const unsigned char* field) {
+// The full test: whether the value whose field starts at field surely ranks no
+// higher than the maximum behind bar; false when only the rank can tell. Reads the
+// sixteen bytes from field + bar.start.
+inline bool FullTestTurnsAway(const ValueBar& bar, const unsigned char* field) {
     const unsigned char* text = field + bar.start;
 #if defined(__SSE2__)
     __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
@@ -98,7 +105,7 @@ inline bool TurnsAway(const ValueBar& bar, const unsigned char* field) {
     unsigned fewer = static_cast<unsigned>(digits < bar.digits) & static_cast<unsigned>(text[0] != '+');
     unsigned below = static_cast<unsigned>(digits == bar.digits) & static_cast<unsigned>(text[bar.digits] != ',') &
                      static_cast<unsigned>(BigEndianAt(text) < bar.leading);
-    return (bar.set & (fewer | below)) != 0;
+    return (bar.active & (fewer | below)) != 0;
 }
 
 }  // namespace logvalues

@@ -20,11 +20,11 @@ bool ParseDecimal(const char* p, const char* end, RankKey& key) {
     int digits = CountDigits(p, end);
     if (digits == 0)
         return false;
-    key.whole = p;
-    key.wholeLength = digits;
-    while (key.wholeLength > 0 && *key.whole == '0') {
-        ++key.whole;
-        --key.wholeLength;
+    key.integer = p;
+    key.integerLength = digits;
+    while (key.integerLength > 0 && *key.integer == '0') {
+        ++key.integer;
+        --key.integerLength;
     }
     p += digits;
     key.fraction = p;
@@ -40,7 +40,7 @@ bool ParseDecimal(const char* p, const char* end, RankKey& key) {
             --key.fractionLength;
         p += digits;
     }
-    key.negative = minus && (key.wholeLength > 0 || key.fractionLength > 0);  // -0 is 0
+    key.negative = minus && (key.integerLength > 0 || key.fractionLength > 0);  // -0 is 0
     return p == end;
 }
 
@@ -50,9 +50,9 @@ int Sign(int c) {
 
 // -1, 0 or 1 as |a| is below, equal to or above |b|.
 int CompareMagnitude(const RankKey& a, const RankKey& b) {
-    if (a.wholeLength != b.wholeLength)
-        return a.wholeLength < b.wholeLength ? -1 : 1;
-    int c = memcmp(a.whole, b.whole, a.wholeLength);
+    if (a.integerLength != b.integerLength)
+        return a.integerLength < b.integerLength ? -1 : 1;
+    int c = memcmp(a.integer, b.integer, a.integerLength);
     if (c != 0)
         return Sign(c);
     int common = a.fractionLength < b.fractionLength ? a.fractionLength : b.fractionLength;

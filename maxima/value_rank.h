@@ -1,3 +1,4 @@
+// The one total order of Max's values: numbers by value, above every other text.
 #pragma once
 
 namespace logvalues {
@@ -12,19 +13,18 @@ namespace logvalues {
 // on this grammar: that at most one sign, '+' or '-', comes before a number's
 // integer digits, and a '-' makes it no higher than zero; that its integer digits
 // come first and are all there is before '.' or ',', leading zeros adding nothing
-// to its value; that '.' and ',' are its only
-// separators and rank alike; that a number ranks above every text that is not one;
-// and that no other form (an exponent, a leading point) makes a text a number.
-// Whoever changes the grammar changes the whole test and the quick test there
-// (TurnsAway, QuickTurnsAway and BarOf), and the judge's byte after the digits
-// (max_judge.cpp), to match; the reader knows nothing of it.
+// to its value; that '.' and ',' are its only separators and rank alike; that a
+// number ranks above every text that is not one; and that no other form (an
+// exponent, a leading point) makes a text a number. Whoever changes the grammar
+// changes the bar's tests there (QuickTestTurnsAway, FullTestTurnsAway, BarOf) to
+// match; the reader knows nothing of it.
 struct RankKey {
     const char* text;  // the whole cut field
     int length;
     bool number;
     bool negative;       // a number below zero
-    const char* whole;   // integer digits without leading zeros
-    int wholeLength;
+    const char* integer;   // integer digits without leading zeros
+    int integerLength;
     const char* fraction;  // fraction digits without trailing zeros
     int fractionLength;
 };

@@ -1,5 +1,7 @@
 // The exported functions and the module's state: the settings, the state of Actual
-// and Max, the StartedFlag and the instance handle, all zero at load.
+// and Max, the StartedFlag and the instance handle, zero at load; the TLS slot of the
+// random sequence, none until process attach takes one, and the state the sequence
+// shares when there is no slot, its start.
 #include "plugin/exports.h"
 
 #include <windows.h>

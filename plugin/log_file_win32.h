@@ -2,6 +2,7 @@
 #pragma once
 
 #include "reading/log_file.h"
+#include "values/read_throttle.h"
 
 namespace logvalues {
 

@@ -1,4 +1,5 @@
-// qxhost's commands, each in a file of its own, and how they end.
+// qxhost's commands and how they end: info and watch in files of their own, get and
+// configure, a few lines each, in qxhost.cpp.
 #pragma once
 
 #include "qxhost/plugin.h"

@@ -9,6 +9,7 @@
 
 #include "qxhost/commands.h"
 #include "qxhost/log_file.h"
+#include "record/log_record.h"
 #include "settings/monitor_settings.h"
 #include "settings/registry_store_win32.h"
 
@@ -84,7 +85,7 @@ void ShowMonitorSettings() {
     for (uint32_t n = 1; n <= s.sourceCount; ++n) {
         char name[settings::kNameSize];
         settings::FindSourceName(s, n, name, sizeof name);
-        printf("  %u : %s%s\n", n, name, n > 4 ? "  (no value: only sources 1 to 4 have one)" : "");
+        printf("  %u : %s%s\n", n, name, n > logvalues::kValueSources ? "  (no value: only sources 1 to 4 have one)" : "");
     }
     if (!path.found || path.tooLong) {
         printf("Log file: (none)\n  none the plug-in reads: it keeps the path it read before, if any, or answers"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "qxhost/log_shape.h"
+#include "record/log_record.h"
 
 namespace qxhost {
 namespace {
@@ -16,12 +17,14 @@ std::string CountText(const LineCounts& s) {
     return counts;
 }
 
+using logvalues::kFieldCount;
+
 void ShowAdvice(long long lastCount) {
-    if (lastCount == 7)
+    if (lastCount == kFieldCount)
         printf("  a new log (the monitor writing anew, this one moved away) lines up again\n");
     else
         printf("  the monitor should log %s, so that each line holds the seven fields of one record\n",
-               lastCount > 7 ? "at most four sensors" : "four sensors");
+               lastCount > kFieldCount ? "at most four sensors" : "four sensors");
 }
 
 void ShowShapeChange(const LogShape& s) {
@@ -30,7 +33,7 @@ void ShowShapeChange(const LogShape& s) {
     if (s.fromChange.fewest != s.fromChange.most)
         printf(" (line %lld holds %lld fields)", s.changeLine, s.changeCount);
     printf("\n");
-    bool linedUp = s.lastLineField == 0 && s.lastCount == 7;
+    bool linedUp = s.lastLineField == 0 && s.lastCount == kFieldCount;
     if (linedUp) {
         printf("  at the end of the log the plug-in's groups of seven fields line up with the lines: Actual's"
                " values are right (Max's may still come from shifted ones)\n");
@@ -46,8 +49,8 @@ void ShowLineShape(const LogShape& s) {
         printf("  no data line yet\n");
     } else if (s.changeLine != 0) {
         ShowShapeChange(s);
-    } else if (s.firstCount == 7) {
-        printf("  lines of 7 fields: one record a line, as the plug-in reads them\n");
+    } else if (s.firstCount == kFieldCount) {
+        printf("  lines of %d fields: one record a line, as the plug-in reads them\n", kFieldCount);
     } else {
         printf("  lines of %lld fields: the plug-in takes every seven fields as a record, whatever the lines, so its"
                " values shift\n", s.firstCount);
@@ -55,7 +58,7 @@ void ShowLineShape(const LogShape& s) {
     }
 }
 
-char g_block[kBlockSize];
+char g_block[kScanBlockSize];
 
 // A line on stderr each second once the read has taken more than one.
 struct Progress {
@@ -83,7 +86,7 @@ void ShowLogLines(HANDLE file, long long size) {
     long long done = 0;
     DWORD got = 0;
     BOOL read = TRUE;
-    while (!scan.Ended() && (read = ReadFile(file, g_block, static_cast<DWORD>(kBlockSize), &got, nullptr)) && got > 0) {
+    while (!scan.Ended() && (read = ReadFile(file, g_block, static_cast<DWORD>(kScanBlockSize), &got, nullptr)) && got > 0) {
         scan.Feed(g_block, got);
         done += got;
         progress.Show(done, size);

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "record/log_record.h"
 #include "record/white_space.h"
 
 namespace qxhost {
@@ -58,7 +59,7 @@ void LineScan::Feed(const char* bytes, size_t size) {
 }
 
 void LineScan::EndLine(long long nextLineStart) {
-    if (line_ > 3 && fields_ > 0)
+    if (line_ > logvalues::kHeaderLineFeeds && fields_ > 0)
         AddDataLine();
     ++line_;
     lineStart_ = nextLineStart;
@@ -79,7 +80,7 @@ void LineScan::AddDataLine() {
     s.all.Add(fields_);
     s.lastCount = fields_;
     s.lastLineField = fieldsInGroup_;
-    fieldsInGroup_ = static_cast<int>((fieldsInGroup_ + fields_) % 7);
+    fieldsInGroup_ = static_cast<int>((fieldsInGroup_ + fields_) % logvalues::kFieldCount);
 }
 
 }  // namespace qxhost

@@ -8,7 +8,7 @@ namespace qxhost {
 
 // The log is read in blocks of this size into one buffer: a log of any size is never
 // held whole.
-constexpr size_t kBlockSize = size_t{1} << 20;
+constexpr size_t kScanBlockSize = size_t{1} << 20;
 
 // The field counts of some data lines, fewest and most.
 struct LineCounts {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "qxhost/commands.h"
+#include "record/log_record.h"
 #include "settings/monitor_settings.h"
 #include "settings/registry_store_win32.h"
 
@@ -93,8 +94,8 @@ struct GrowthWatch {
 // heads, a row for Actual and one for Max, and the time of the refresh.
 void PrintTable(const Plugin& p, const settings::MonitorSettings& s, uint32_t shown, int round, int count,
                 ULONGLONG stillMinutes) {
-    std::string names[4], actual[4], max[4];
-    int width[4];
+    std::string names[logvalues::kValueSources], actual[logvalues::kValueSources], max[logvalues::kValueSources];
+    int width[logvalues::kValueSources];
     for (uint32_t n = 1; n <= shown; ++n) {
         char name[settings::kNameSize], number[12];
         snprintf(number, sizeof number, "%u", n);
@@ -128,7 +129,7 @@ int Watch(const Plugin& p, int every, int count) {
     settings::MonitorSettings s{};
     settings::RegistryStore store;  // the sources as the plug-in loads them
     settings::LoadSettings(s, store);
-    uint32_t shown = s.sourceCount < 4 ? s.sourceCount : 4;
+    uint32_t shown = s.sourceCount < logvalues::kValueSources ? s.sourceCount : logvalues::kValueSources;
     if (shown == 0)
         return Fail(kExitPlugin, "%s", "no sources to watch: check \"Sources\" with qxhost info");
     SetConsoleCtrlHandler(OnCtrlC, TRUE);

@@ -39,10 +39,10 @@ constexpr uint32_t kPieceWords = kPieceBytes / kWordBits;
 // clear to the end of the 64 bytes that hold the last of them; words past those are
 // not written.
 struct PieceIndex {
-    Word starts[kPieceWords];  // a field starts here: a non-white byte after a white one
-    Word ends[kPieceWords];    // a field ends just before here: a white byte after a non-white one
+    Word startBits[kPieceWords];  // a field starts here: a non-white byte after a white one
+    Word endBits[kPieceWords];    // a field ends just before here: a white byte after a non-white one
     uint32_t size;             // bytes indexed: the piece's, or fewer up to its first 0x1A
-    uint32_t startCount;       // bits set in starts
+    uint32_t startCount;       // bits set in startBits
     bool endOfData;            // a 0x1A ends the data at size
 };
 
@@ -63,7 +63,8 @@ struct Finder {
     void (*Index)(const unsigned char* p, uint32_t size, bool whiteBefore, PieceIndex& index, Offset* starts);
 };
 
-// The finder for this CPU and system, chosen at the first call (a pass asks once).
+// The finder for this CPU and system, chosen at the first call; later calls, of the
+// reader and of Max's judge alike, get the same.
 const Finder& ForThisCpu();
 
 // Keeps to width or narrower from the next ForThisCpu on; kAvx2 lets the widest

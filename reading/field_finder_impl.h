@@ -169,8 +169,8 @@ template <bool kList>
                                                  PieceIndex& index, Offset* list, uint32_t n) {
     Word before = (white << 1) | whiteBefore;  // of the byte before each
     Word starts = ~white & before & kept;
-    index.starts[w] = starts;
-    index.ends[w] = white & ~before & kept;
+    index.startBits[w] = starts;
+    index.endBits[w] = white & ~before & kept;
     if (kList)
         ListBits(starts, w * kWordBits, list + n);
     return bits::Count(starts);

@@ -1,5 +1,5 @@
-// What a pass needs of the platform: the log file and the clock. CreateFileA,
-// ReadFile and GetSystemTimeAsFileTime on Windows (log_file_win32.h); fakes in tests.
+// What a pass needs of the platform: the log file. CreateFileA and ReadFile on
+// Windows (plugin/log_file_win32.h); fakes in tests.
 #pragma once
 
 #include <cstdint>
@@ -31,14 +31,6 @@ struct LogFile {
 
 protected:
     ~LogFile() = default;
-};
-
-// Current UTC time in 100-nanosecond units since 1601 (GetSystemTimeAsFileTime).
-struct Clock {
-    virtual uint64_t Now() = 0;
-
-protected:
-    ~Clock() = default;
 };
 
 }  // namespace logvalues

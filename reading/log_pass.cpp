@@ -2,15 +2,17 @@
 
 #include <cstring>
 
-#include "reading/pass_scratch.h"
-
 namespace logvalues {
+
+std::atomic_flag PassTurn::busy_;
+
 namespace {
 
-// The pass's buffer (pass_scratch.h): a block, and before it up to kCheckedBytes
-// of the bytes read before the block, so that the bytes before a mark found in the
-// block are at hand.
-unsigned char* const g_block = g_passScratch.blocks + kCheckedBytes;
+// The pass's buffer (its turn's, log_pass.h): a block, and before it up to
+// kCheckedBytes of the bytes read before the block, so that the bytes before a mark
+// found in the block are at hand.
+unsigned char g_blocks[kCheckedBytes + kPassBlockSize];
+unsigned char* const g_block = g_blocks + kCheckedBytes;
 
 // Reads exactly cap bytes; false when the file ends or a read fails first.
 bool ReadFully(LogFile& file, unsigned char* buf, uint32_t cap) {
@@ -56,7 +58,7 @@ public:
 
     void ReadAll(LogFile& file) {
         for (;;) {
-            int32_t n = file.Read(g_block, kBlockSize);
+            int32_t n = file.Read(g_block, kPassBlockSize);
             if (n <= 0)
                 break;
             bool more = reader_.Feed(g_block, static_cast<size_t>(n));

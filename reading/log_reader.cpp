@@ -2,9 +2,7 @@
 
 #include <cstring>
 
-#include "maxima/max_judge.h"
 #include "reading/bit_scan.h"
-#include "reading/pass_scratch.h"
 #include "record/white_space.h"
 
 namespace logvalues {
@@ -18,19 +16,24 @@ void StoreRun(char (&field)[kFieldSize], const unsigned char* run, uint32_t take
     field[take] = '\0';
 }
 
-// The index of the piece being read, in the pass's scratch (pass_scratch.h).
-finder::PieceIndex& g_index = g_passScratch.index;
+// The reader's memory of the piece being read (log_reader.h): the finder's index of
+// it, and where a reading hands its runs on, the list of their starts.
+struct PieceMemory {
+    finder::PieceIndex index;
+    finder::Offset startOffsets[finder::kStartListSize];
+};
+PieceMemory g_piece;
 
 }  // namespace
 
 LogReader::LogReader(LogRecord& record)
     : record_(record), finder_(finder::ForThisCpu()) {}
 
-LogReader::LogReader(LogRecord& record, MaxJudge& judge)
-    : record_(record), judge_(&judge), finder_(finder::ForThisCpu()) {}
+LogReader::LogReader(LogRecord& record, RunConsumer& consumer)
+    : record_(record), consumer_(&consumer), finder_(finder::ForThisCpu()) {}
 
 const unsigned char* LogReader::SkipHeader(const unsigned char* p, const unsigned char* end) {
-    for (; p < end && headerLineFeeds_ < 3; ++p) {
+    for (; p < end && headerLineFeeds_ < kHeaderLineFeeds; ++p) {
         if (*p == '\n') {
             ++headerLineFeeds_;
         } else if (*p == kEndOfData) {
@@ -41,31 +44,30 @@ const unsigned char* LogReader::SkipHeader(const unsigned char* p, const unsigne
     // Until the first record, reading may go on from wherever the header reading stopped.
     mark_.offset = OffsetOf(p);
     mark_.headerLineFeeds = headerLineFeeds_;
-    mark_.hasFields = false;
+    mark_.hasRecord = false;
     return ended_ ? end : p;
 }
 
 // Reads on in the run of the field being read, up to the piece's first field end,
 // and stores what fits of it. Returns where the run ends in the piece.
 uint32_t LogReader::ContinueRun(const unsigned char* p) {
-    uint32_t end = bits::NextBit(g_index.ends, 0, g_index.size);
+    const finder::PieceIndex& piece = g_piece.index;
+    uint32_t end = bits::NextBit(piece.endBits, 0, piece.size);
     uint32_t room = (kFieldSize - 1) - stored_;
     uint32_t take = end < room ? end : room;
     char* field = record_.fields[field_];
     memcpy(field + stored_, p, take);
     stored_ += static_cast<int>(take);
     field[stored_] = '\0';
-    if (end < g_index.size)  // the run ended inside this piece
+    if (end < piece.size)  // the run ended inside this piece
         EndRun();
     return end;
 }
 
-// The run being read has ended; Max judges it if it is a value, now that it is whole.
+// The run being read has ended: the consumer takes it.
 void LogReader::EndRun() {
-    if (judge_ && field_ >= kFirstValueField) {
-        judge_->JudgeStored(field_ - kFirstValueField + 1, reinterpret_cast<const unsigned char*>(record_.fields[field_]),
-                            stored_);
-    }
+    if (consumer_)
+        consumer_->TakeRun(field_, reinterpret_cast<const unsigned char*>(record_.fields[field_]), stored_);
     inRun_ = false;
     field_ = NextField(field_);
 }
@@ -87,18 +89,18 @@ void LogReader::StoreLastFields(const unsigned char* p, uint32_t runs) {
     if (wanted > runs)
         wanted = runs;
     if (marks)
-        memcpy(&mark_.fields, &record_, sizeof record_);  // for fields whose runs came before the piece
-    const finder::PieceIndex& index = g_index;
-    const uint32_t size = index.size;  // held here: the stores below could be to anything
+        memcpy(&mark_.record, &record_, sizeof record_);  // for fields whose runs came before the piece
+    const finder::PieceIndex& piece = g_piece.index;
+    const uint32_t size = piece.size;  // held here: the stores below could be to anything
     uint32_t before = size;
     for (uint32_t k = 0; k < wanted; ++k) {
-        uint32_t start = bits::PreviousBit(index.starts, before);
-        uint32_t take = StoredLength(bits::NextBit(index.ends, start, size) - start);
-        int index = static_cast<int>((first + runs - 1 - k) % kFieldCount);
+        uint32_t start = bits::PreviousBit(piece.startBits, before);
+        uint32_t take = StoredLength(bits::NextBit(piece.endBits, start, size) - start);
+        int field = static_cast<int>((first + runs - 1 - k) % kFieldCount);
         if (k < kFieldCount)
-            StoreRun(record_.fields[index], p + start, take);
+            StoreRun(record_.fields[field], p + start, take);
         if (marks && k > last)  // a run of the record before the mark
-            StoreRun(mark_.fields.fields[index], p + start, take);
+            StoreRun(mark_.record.fields[field], p + start, take);
         if (marks && k == last)
             MarkAt(p + start);
         if (k == 0)
@@ -111,21 +113,22 @@ void LogReader::StoreLastFields(const unsigned char* p, uint32_t runs) {
 }
 
 // Stage one over the size bytes at p, then the records of its index. A run that
-// goes on past the piece is stored as far as the piece holds it, and judged by
-// Max once it has ended. The block holds readable bytes from p.
+// goes on past the piece is stored as far as the piece holds it, and handed on once
+// it has ended. The block holds readable bytes from p.
 void LogReader::ReadPiece(const unsigned char* p, uint32_t size, size_t readable) {
-    finder_.Index(p, size, !inRun_, g_index, judge_ ? judge_->StartList() : nullptr);
-    ended_ = g_index.endOfData;
-    uint32_t data = g_index.size;
+    finder::PieceIndex& piece = g_piece.index;
+    finder_.Index(p, size, !inRun_, piece, consumer_ ? g_piece.startOffsets : nullptr);
+    ended_ = piece.endOfData;
+    uint32_t data = piece.size;
     uint32_t from = inRun_ ? ContinueRun(p) : 0;
     if (from >= data)
         return;
-    uint32_t runs = g_index.startCount;
-    if (judge_ && runs > 0) {
-        bool lastGoesOn = !IsWhite(p[data - 1]);  // judged once it ends
-        // Past the end of the data the bytes are no field's: the tests stop there.
+    uint32_t runs = piece.startCount;
+    if (consumer_ && runs > 0) {
+        bool lastGoesOn = !IsWhite(p[data - 1]);  // handed on once it ends
+        // Past the end of the data the bytes are no field's.
         uint32_t seen = ended_ || readable > UINT32_MAX ? data : static_cast<uint32_t>(readable);
-        judge_->JudgePiece({p, &g_index, lastGoesOn ? runs - 1 : runs, field_, seen});
+        consumer_->TakePiece({p, &piece, g_piece.startOffsets, lastGoesOn ? runs - 1 : runs, field_, seen});
     }
     StoreLastFields(p, runs);
 }
@@ -133,8 +136,8 @@ void LogReader::ReadPiece(const unsigned char* p, uint32_t size, size_t readable
 // A record starts at p; the mark's fields are to hold the record before it.
 void LogReader::MarkAt(const unsigned char* p) {
     mark_.offset = OffsetOf(p);
-    mark_.headerLineFeeds = 3;
-    mark_.hasFields = true;
+    mark_.headerLineFeeds = kHeaderLineFeeds;
+    mark_.hasRecord = true;
 }
 
 void LogReader::GoOnFrom(const ReaderMark& mark) {
@@ -146,8 +149,8 @@ void LogReader::GoOnFrom(const ReaderMark& mark) {
     stored_ = 0;
     inRun_ = false;
     ended_ = false;
-    if (mark.hasFields)
-        memcpy(&record_, &mark.fields, sizeof record_);
+    if (mark.hasRecord)
+        memcpy(&record_, &mark.record, sizeof record_);
 }
 
 bool LogReader::Feed(const unsigned char* data, size_t size) {
@@ -158,7 +161,7 @@ bool LogReader::Feed(const unsigned char* data, size_t size) {
     block_ = data;
     blockOffset_ = fed_;
     fed_ += size;
-    if (headerLineFeeds_ < 3)
+    if (headerLineFeeds_ < kHeaderLineFeeds)
         p = SkipHeader(p, end);
     while (p < end && !ended_) {
         size_t left = static_cast<size_t>(end - p);

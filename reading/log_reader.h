@@ -1,7 +1,7 @@
 // Reading the monitoring log: stage two, which makes records of the fields that
-// stage one (field_finder.h) finds in each piece of a block. One pass over the
-// file is in log_pass.h; Max's judging of the values in max_judge.h; the value
-// functions in current_values.h and running_maxima.h.
+// stage one (field_finder.h) finds in each piece of a block. One pass over the file
+// is in log_pass.h. A reading may hand the runs it finds to a RunConsumer, as Max's
+// does to its judge; it knows nothing of what the consumer makes of them.
 #pragma once
 
 #include <cstddef>
@@ -12,18 +12,39 @@
 
 namespace logvalues {
 
-class MaxJudge;
-
 // A point from which reading can go on as if the file had been read from its start:
 // the start of the last record begun (or, before the first record, where the header
 // reading stopped), with the reader's state there.
 struct ReaderMark {
     uint64_t offset;
     int headerLineFeeds;
-    bool hasFields;    // fields holds the record as it stood at offset; otherwise a
+    bool hasRecord;    // record holds the record as it stood at offset; otherwise a
                        // pass from here keeps the record as it finds it, as a pass
                        // from the file's start does with the fields it never reaches
-    LogRecord fields;
+    LogRecord record;
+};
+
+// The runs of a piece that start in it and end in it, as a reading hands them on.
+struct PieceRuns {
+    const unsigned char* bytes;             // the piece's first byte
+    const finder::PieceIndex* index;        // where its runs start and end
+    const finder::Offset* startOffsets;     // where the runs start, count of them
+    uint32_t count;
+    int firstField;                         // the field (0 to 6) of the first of them
+    uint32_t readable;                      // bytes from bytes on that may be read
+};
+
+// What a reading hands its runs to: once a piece, the runs that start and end in it,
+// in order; and each run that went on past a piece, once it has ended, before the
+// next piece's.
+class RunConsumer {
+public:
+    virtual void TakePiece(const PieceRuns& piece) = 0;
+    // The run of field (0 to 6): the bytes stored of it (at most 19, as the record keeps them).
+    virtual void TakeRun(int field, const unsigned char* stored, int length) = 0;
+
+protected:
+    ~RunConsumer() = default;
 };
 
 // Applies the log's byte rules to the bytes of a file fed in blocks of any size:
@@ -31,15 +52,18 @@ struct ReaderMark {
 // 19 bytes) as the next field, seven fields a record. 0x1A ends the data. CR LF
 // reads as LF and a lone CR stays CR; both are white space, so the reader needs no
 // translation to honour that. Every reading leaves record as the last record read
-// and keeps the mark of the last record begun; Max's reading also hands every run
-// to its judge.
+// and keeps the mark of the last record begun.
+//
+// The reader works in module memory of its own, the index and start list of the
+// piece it reads, rather than on the host's stack: nothing in it outlives a Feed,
+// and one reader is fed at a time (log_pass.h holds the module to that).
 class LogReader {
 public:
-    // Actual's reading: only the last record matters, so the fields of a piece are
-    // counted and just the last seven (and those of the mark) are stored.
+    // Only the last record matters, so the fields of a piece are counted and just the
+    // last seven (and those of the mark) are stored.
     explicit LogReader(LogRecord& record);
-    // Max's reading: the same, and the runs of each piece go to judge.
-    LogReader(LogRecord& record, MaxJudge& judge);
+    // The same, and each piece's runs go to consumer.
+    LogReader(LogRecord& record, RunConsumer& consumer);
 
     // Goes on from a mark of an earlier reading of the same bytes.
     void GoOnFrom(const ReaderMark& mark);
@@ -62,7 +86,7 @@ private:
     uint64_t OffsetOf(const unsigned char* p) const { return blockOffset_ + (p - block_); }
 
     LogRecord& record_;
-    MaxJudge* judge_ = nullptr;  // Max's reading
+    RunConsumer* consumer_ = nullptr;
     const finder::Finder& finder_;
     ReaderMark mark_{};
     const unsigned char* block_ = nullptr;  // the block being read, which starts at

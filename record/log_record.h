@@ -5,6 +5,7 @@
 
 namespace logvalues {
 
+constexpr int kHeaderLineFeeds = 3;  // the header: the lines up to the third line feed
 constexpr int kFieldCount = 7;   // fields of one record
 constexpr int kFieldSize = 20;   // 19 characters and NUL
 constexpr int kValueSources = 4; // sources 1 to 4 are fields 4 to 7
@@ -17,6 +18,11 @@ struct LogRecord {
 // The field after field (0 to 6) in the run of records: field 0 after field 6.
 inline int NextField(int field) {
     return field == kFieldCount - 1 ? 0 : field + 1;
+}
+
+// The source (1 to 4) whose value field (3 to 6) is field.
+inline int SourceOfField(int field) {
+    return field - kFirstValueField + 1;
 }
 
 // A field keeps the first 19 bytes of its run: how many of a run of length bytes.

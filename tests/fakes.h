@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "reading/log_file.h"
+#include "values/read_throttle.h"
 #include "settings/monitor_settings.h"
 
 namespace testing_fakes {

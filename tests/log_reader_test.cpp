@@ -58,8 +58,7 @@ Pass Read(const std::string& bytes, size_t chunk = SIZE_MAX, const Fields& start
     LogRecord expected = first;
     std::vector<LogRecord> records;
     std::vector<size_t> ends;
-    reference::ReadLog(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), expected, records,
-                       nullptr, &ends);
+    reference::ReadLog(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), expected, records, &ends);
     Pass pass{};
     pass.last = LastRecord(bytes, chunk, first, pass.opened);
     EXPECT_EQ(pass.last, FieldsOf(expected)) << "the last record, blocks of " << chunk;
@@ -292,31 +291,29 @@ TEST_P(WidthTest, IndexAgreesWithTheByteAtATimeRule) {
                 bool white = whiteBefore;
                 for (uint32_t i = 0; i < expected; ++i) {
                     bool w = reference::IsWhite(data[from + i]);
-                    ASSERT_EQ(index.starts[i / kBits] >> (i % kBits) & 1, !w && white)
+                    ASSERT_EQ(index.startBits[i / kBits] >> (i % kBits) & 1, !w && white)
                         << from << ".." << to << " @" << i;
                     if (!w && white) {
                         ASSERT_EQ(list[listed++], i) << from << ".." << to;
                     }
-                    ASSERT_EQ(index.ends[i / kBits] >> (i % kBits) & 1, w && !white)
+                    ASSERT_EQ(index.endBits[i / kBits] >> (i % kBits) & 1, w && !white)
                         << from << ".." << to << " @" << i;
                     white = w;
                 }
                 ASSERT_EQ(index.startCount, listed) << from << ".." << to;
                 for (uint32_t i = expected; i < (expected + kBits - 1) / kBits * kBits; ++i)
-                    ASSERT_EQ((index.starts[i / kBits] | index.ends[i / kBits]) >> (i % kBits) & 1, 0u)
+                    ASSERT_EQ((index.startBits[i / kBits] | index.endBits[i / kBits]) >> (i % kBits) & 1, 0u)
                         << "past " << expected;
             }
         }
     }
 }
 
-// What a reading of bytes fed in blocks of chunk bytes leaves: the last record,
-// the mark, and the maxima.
+// What a reading of bytes fed in blocks of chunk bytes leaves: the last record, the
+// record that a second reading, going on from the first's mark over the same bytes,
+// leaves, and the maxima after both.
 struct Reading {
-    Fields last;
-    uint64_t markOffset;
-    bool markHasFields;
-    Fields markFields;
+    Fields last, goneOn;
     std::array<std::string, 4> maxima;
     bool operator==(const Reading&) const = default;
 };
@@ -329,22 +326,28 @@ Reading ReadBlocks(const std::string& bytes, size_t chunk, How how) {
     logvalues::Maxima maxima{};
     if (how == How::kOracle) {
         std::vector<LogRecord> records;
-        reference::Mark mark;
-        reference::ReadLog(data, bytes.size(), record, records, &mark);
-        return {FieldsOf(record), mark.offset, mark.hasFields, mark.hasFields ? FieldsOf(mark.fields) : Fields{},
-                reference::FoldMaxima(records)};
+        reference::ReadLog(data, bytes.size(), record, records);
+        return {FieldsOf(record), FieldsOf(record), reference::FoldMaxima(records)};
     }
-    logvalues::MaxJudge judge(maxima);
-    logvalues::LogReader actual(record), max(record, judge);
-    logvalues::LogReader& reader = how == How::kActual ? actual : max;
-    for (size_t at = 0; at < bytes.size(); at += chunk) {  // each block on its own, so that reading past it shows
-        std::vector<unsigned char> block(data + at, data + std::min(at + chunk, bytes.size()));
-        reader.Feed(block.data(), block.size());
+    Reading reading;
+    logvalues::ReaderMark mark{};
+    for (int pass = 0; pass < 2; ++pass) {
+        logvalues::MaxJudge judge(maxima);
+        logvalues::LogReader actual(record), max(record, judge);
+        logvalues::LogReader& reader = how == How::kActual ? actual : max;
+        if (pass == 1)
+            reader.GoOnFrom(mark);
+        // Each block on its own, so that reading past it shows.
+        for (size_t at = pass == 0 ? 0 : mark.offset; at < bytes.size(); at += chunk) {
+            std::vector<unsigned char> block(data + at, data + std::min(at + chunk, bytes.size()));
+            reader.Feed(block.data(), block.size());
+        }
+        reader.Finish();
+        mark = reader.Mark();
+        (pass == 0 ? reading.last : reading.goneOn) = FieldsOf(record);
     }
-    reader.Finish();
-    const logvalues::ReaderMark& mark = reader.Mark();
-    return {FieldsOf(record), mark.offset, mark.hasFields, mark.hasFields ? FieldsOf(mark.fields) : Fields{},
-            {maxima.texts[0], maxima.texts[1], maxima.texts[2], maxima.texts[3]}};
+    reading.maxima = {maxima.texts[0], maxima.texts[1], maxima.texts[2], maxima.texts[3]};
+    return reading;
 }
 
 // A value as a monitor might write one, or not, made to reach every rule of the

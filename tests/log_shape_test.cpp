@@ -13,7 +13,7 @@
 
 namespace {
 
-using qxhost::kBlockSize;
+using qxhost::kScanBlockSize;
 
 const std::string kHeader = "head\r\nhead\r\nhead\r\n";
 const std::string kSeven = "1 2 3 52.5xC #1200MH #1.35Volt #980_rpm\r\n";
@@ -64,12 +64,12 @@ TEST(LineScanTest, CountsTheFieldsOfEachLine) {
         {"lines of 7", kHeader + Lines(kSeven, 3), {3, 7, 0, 0, 0, 0, 0, 7, 0, false}},
         Change("9 then 7", kHeader.size() + 2 * kNine.size(), kNine, 9, kSeven, 7),
         Change("7 then 9", kHeader.size() + 2 * kSeven.size(), kSeven, 7, kNine, 9),
-        Change("7 then 9 a byte before the block edge", kBlockSize - 1, kSeven, 7, kNine, 9),
-        Change("7 then 9 at the block edge", kBlockSize, kSeven, 7, kNine, 9),
-        Change("7 then 9 a byte after the block edge", kBlockSize + 1, kSeven, 7, kNine, 9),
-        Change("9 then 7 at the block edge", kBlockSize, kNine, 9, kSeven, 7),
-        Change("9 then 7 a byte after the block edge", kBlockSize + 1, kNine, 9, kSeven, 7),
-        {"a field across the block edge", kHeader + std::string(kBlockSize, 'x') + " 2 3 4 5 6 7\r\n",
+        Change("7 then 9 a byte before the block edge", kScanBlockSize - 1, kSeven, 7, kNine, 9),
+        Change("7 then 9 at the block edge", kScanBlockSize, kSeven, 7, kNine, 9),
+        Change("7 then 9 a byte after the block edge", kScanBlockSize + 1, kSeven, 7, kNine, 9),
+        Change("9 then 7 at the block edge", kScanBlockSize, kNine, 9, kSeven, 7),
+        Change("9 then 7 a byte after the block edge", kScanBlockSize + 1, kNine, 9, kSeven, 7),
+        {"a field across the block edge", kHeader + std::string(kScanBlockSize, 'x') + " 2 3 4 5 6 7\r\n",
          {1, 7, 0, 0, 0, 0, 0, 7, 0, false}},
         {"blank lines, in the header too", "\n\r\n\n" + kSeven + "\r\n \t\r\n" + kSeven,
          {2, 7, 0, 0, 0, 0, 0, 7, 0, false}},
@@ -84,7 +84,7 @@ TEST(LineScanTest, CountsTheFieldsOfEachLine) {
         {"no line feed at all", "1 2 3 4 5 6 7 8 9", {0, 0, 0, 0, 0, 0, 0, 0, 0, false}},
     };
     for (const ShapeCase& c : cases) {
-        for (size_t block : {kBlockSize, size_t{1}, size_t{4093}}) {
+        for (size_t block : {kScanBlockSize, size_t{1}, size_t{4093}}) {
             qxhost::LineScan scan;
             for (size_t at = 0; at < c.log.size(); at += block)
                 scan.Feed(c.log.data() + at, std::min(block, c.log.size() - at));

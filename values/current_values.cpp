@@ -1,15 +1,21 @@
 #include "values/current_values.h"
 
+#include <cstring>
+
 #include "values/source_number.h"
 
 namespace logvalues {
 namespace {
 
-// Rebuilds the cut values from the raw fields, so that a field a pass did not
-// reach keeps its value instead of being cut again.
+// Rebuilds the cut values from the raw fields, so that a field a pass did not reach
+// keeps its value instead of being cut again. Each value is cut aside and copied in
+// at once, so that its text is never seen uncut.
 void DeriveValues(CurrentValues& state) {
-    for (int source = 1; source <= kValueSources; ++source)
-        CutSourceField(state.record, source, state.values[source - 1]);
+    for (int source = 1; source <= kValueSources; ++source) {
+        char cut[kFieldSize];
+        CutSourceField(state.record, source, cut);
+        memcpy(state.values[source - 1], cut, sizeof cut);
+    }
 }
 
 }  // namespace
@@ -19,7 +25,8 @@ ValueText AnswerActual(CurrentValues& state, const char* text,
     int32_t n = SourceInRange(text, settings.sourceCount);
     if (n == 0)
         return kInvalidParameter;
-    if (TakeIfDue(state.throttle, clock.Now())) {
+    PassTurn turn;
+    if (turn.Taken() && TakeIfDue(state.throttle, clock.Now())) {
         LogReader reader(state.record);
         if (!RunPass(settings.logPath, file, reader, state.resume))
             return kErrorOpening;

@@ -16,7 +16,8 @@ struct CurrentValues {
 };
 
 // Answers the host's Actual(text). The result points into state or is a constant
-// message text; it stays valid as long as state does.
+// message text; it stays valid as long as state does. A call that finds another
+// thread's pass running (log_pass.h) answers from what was read before.
 ValueText AnswerActual(CurrentValues& state, const char* text,
                        const settings::MonitorSettings& settings, Clock& clock, LogFile& file);
 

@@ -6,6 +6,15 @@
 
 namespace logvalues {
 
+// Current UTC time in 100-nanosecond units since 1601: GetSystemTimeAsFileTime on
+// Windows (plugin/log_file_win32.h), a fake in tests.
+struct Clock {
+    virtual uint64_t Now() = 0;
+
+protected:
+    ~Clock() = default;
+};
+
 struct ReadThrottle {
     uint64_t lastRead;  // 0: never read
 };

@@ -9,7 +9,8 @@ ValueText AnswerMax(RunningMaxima& state, const char* text,
     int32_t n = SourceInRange(text, settings.sourceCount);
     if (n == 0)
         return kInvalidParameter;
-    if (TakeIfDue(state.throttle, clock.Now())) {
+    PassTurn turn;
+    if (turn.Taken() && TakeIfDue(state.throttle, clock.Now())) {
         MaxJudge judge(state.maxima);
         LogReader reader(state.record, judge);
         if (!RunPass(settings.logPath, file, reader, state.resume))

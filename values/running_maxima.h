@@ -17,7 +17,8 @@ struct RunningMaxima {
 };
 
 // Answers the host's Max(text). The result points into state or is a constant
-// message text; it stays valid as long as state does.
+// message text; it stays valid as long as state does. A call that finds another
+// thread's pass running (log_pass.h) answers from what was read before.
 ValueText AnswerMax(RunningMaxima& state, const char* text,
                     const settings::MonitorSettings& settings, Clock& clock, LogFile& file);
 
