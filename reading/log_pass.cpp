@@ -11,7 +11,7 @@ namespace {
 // The pass's buffer (its turn's, log_pass.h): a block, and before it up to
 // kCheckedBytes of the bytes read before the block, so that the bytes before a mark
 // found in the block are at hand.
-unsigned char g_blocks[kCheckedBytes + kPassBlockSize];
+alignas(64) unsigned char g_blocks[kCheckedBytes + kPassBlockSize];
 unsigned char* const g_block = g_blocks + kCheckedBytes;
 
 // Reads exactly cap bytes; false when the file ends or a read fails first.

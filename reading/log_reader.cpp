@@ -18,7 +18,7 @@ void StoreRun(char (&field)[kFieldSize], const unsigned char* run, uint32_t take
 
 // The reader's memory of the piece being read (log_reader.h): the finder's index of
 // it, and where a reading hands its runs on, the list of their starts.
-struct PieceMemory {
+struct alignas(64) PieceMemory {
     finder::PieceIndex index;
     finder::Offset startOffsets[finder::kStartListSize];
 };

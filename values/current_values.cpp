@@ -18,6 +18,19 @@ void DeriveValues(CurrentValues& state) {
     }
 }
 
+// The re-read that is due at now, where this call gets the pass turn (log_pass.h);
+// false when the log cannot be opened.
+bool Reread(CurrentValues& state, const settings::MonitorSettings& settings, uint64_t now, LogFile& file) {
+    PassTurn turn;
+    if (!turn.Taken() || !TakeIfDue(state.throttle, now))
+        return true;
+    LogReader reader(state.record);
+    if (!RunPass(settings.logPath, file, reader, state.resume))
+        return false;
+    DeriveValues(state);
+    return true;
+}
+
 }  // namespace
 
 ValueText AnswerActual(CurrentValues& state, const char* text,
@@ -25,13 +38,9 @@ ValueText AnswerActual(CurrentValues& state, const char* text,
     int32_t n = SourceInRange(text, settings.sourceCount);
     if (n == 0)
         return kInvalidParameter;
-    PassTurn turn;
-    if (turn.Taken() && TakeIfDue(state.throttle, clock.Now())) {
-        LogReader reader(state.record);
-        if (!RunPass(settings.logPath, file, reader, state.resume))
-            return kErrorOpening;
-        DeriveValues(state);
-    }
+    uint64_t now = clock.Now();
+    if (IsDue(state.throttle, now) && !Reread(state, settings, now, file))
+        return kErrorOpening;
     if (n > kValueSources)
         return kInvalidParameter;
     return AnsweredText(state.values[n - 1], n);

@@ -3,10 +3,9 @@
 namespace logvalues {
 
 bool TakeIfDue(ReadThrottle& throttle, uint64_t now) {
-    uint64_t last = throttle.lastRead;
-    bool due = last == 0 || now < last || now - last >= kRefreshInterval;
+    bool due = IsDue(throttle, now);
     if (due)
-        throttle.lastRead = now;
+        __atomic_store_n(&throttle.lastRead, now, __ATOMIC_RELAXED);
     return due;
 }
 

@@ -15,14 +15,23 @@ protected:
     ~Clock() = default;
 };
 
+// The time of a value function's last re-read. Read and written whole: a call checks
+// it without the pass turn (log_pass.h), which another thread's pass may hold.
 struct ReadThrottle {
-    uint64_t lastRead;  // 0: never read
+    alignas(8) uint64_t lastRead;  // 0: never read
 };
 
 constexpr uint64_t kRefreshInterval = 50'000'000;  // five seconds in 100 ns units
 
 // A re-read is due on the first call, when five seconds have passed since the last,
-// or when the clock was set back before it. When due, stores now as the last re-read.
+// or when the clock was set back before it.
+inline bool IsDue(const ReadThrottle& throttle, uint64_t now) {
+    uint64_t last = __atomic_load_n(&throttle.lastRead, __ATOMIC_RELAXED);
+    return last == 0 || now < last || now - last >= kRefreshInterval;
+}
+
+// When a re-read is due, stores now as the last re-read and returns true. The caller
+// holds the pass turn.
 bool TakeIfDue(ReadThrottle& throttle, uint64_t now);
 
 }  // namespace logvalues

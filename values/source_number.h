@@ -1,3 +1,4 @@
+// The source number of a value function's parameter text, as the host passes it.
 #pragma once
 
 #include <cstdint>
