@@ -13,12 +13,12 @@ constexpr uint32_t kPassBlockSize = 256 * 1024;  // read at a time
 constexpr uint32_t kCheckedBytes = 4096;
 
 // The module's one pass at a time. A pass works in module memory rather than on the
-// host's stack: the block buffer here, the piece the reader indexes and the list Max's
-// judge keeps (log_reader.h, max_judge.h). The host promises to call from one thread
-// at a time; one that breaks the promise must still find that memory as one pass
-// leaves it. So whoever reads or writes what a pass uses holds the turn, taken
-// without waiting: a call that finds another thread's pass running answers from what
-// was read before, and the host is never kept waiting.
+// host's stack: the block buffer here, the piece the reader indexes (log_reader.h),
+// and what a consumer of its runs keeps of a piece. The host promises to call from
+// one thread at a time; one that breaks the promise must still find that memory as
+// one pass leaves it. So whoever reads or writes what a pass uses holds the turn,
+// taken without waiting: a call that finds another thread's pass running answers from
+// what was read before, and the host is never kept waiting.
 class PassTurn {
 public:
     PassTurn() : taken_(!busy_.test_and_set(std::memory_order_acquire)) {}

@@ -1,7 +1,7 @@
 // Reading the monitoring log: stage two, which makes records of the fields that
 // stage one (field_finder.h) finds in each piece of a block. One pass over the file
-// is in log_pass.h. A reading may hand the runs it finds to a RunConsumer, as Max's
-// does to its judge; it knows nothing of what the consumer makes of them.
+// is in log_pass.h. A reading may hand the runs it finds to a RunConsumer; it knows
+// nothing of what the consumer makes of them.
 #pragma once
 
 #include <cstddef>
