@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "values/source_number.h"
+#include "values/value_call.h"
 
 namespace logvalues {
 namespace {
@@ -18,32 +18,17 @@ void DeriveValues(CurrentValues& state) {
     }
 }
 
-// The re-read that is due at now, where this call gets the pass turn (log_pass.h);
-// false when the log cannot be opened.
-bool Reread(CurrentValues& state, const settings::MonitorSettings& settings, uint64_t now, LogFile& file) {
-    PassTurn turn;
-    if (!turn.Taken() || !TakeIfDue(state.throttle, now))
-        return true;
-    LogReader reader(state.record);
-    if (!RunPass(settings.logPath, file, reader, state.resume))
-        return false;
-    DeriveValues(state);
-    return true;
-}
-
 }  // namespace
 
 ValueText AnswerActual(CurrentValues& state, const char* text,
                        const settings::MonitorSettings& settings, Clock& clock, LogFile& file) {
-    int32_t n = SourceInRange(text, settings.sourceCount);
-    if (n == 0)
-        return kInvalidParameter;
-    uint64_t now = clock.Now();
-    if (IsDue(state.throttle, now) && !Reread(state, settings, now, file))
-        return kErrorOpening;
-    if (n > kValueSources)
-        return kInvalidParameter;
-    return AnsweredText(state.values[n - 1], n);
+    return AnswerCall(text, settings, state.throttle, clock, state.values, [&] {
+        LogReader reader(state.record);
+        if (!RunPass(settings.logPath, file, reader, state.resume))
+            return false;
+        DeriveValues(state);
+        return true;
+    });
 }
 
 }  // namespace logvalues
