@@ -26,8 +26,7 @@ public:
     // when it ranks strictly higher; returns whether it did.
     bool Offer(int source, const unsigned char* field, int length);
 
-    // The maximum of source n, NUL-terminated, and its key.
-    const char* Maximum(int source) const { return maxima_.texts[source - 1]; }
+    // The key of the maximum of source n.
     const RankKey& Key(int source) const { return keys_[source - 1]; }
 
 private:
