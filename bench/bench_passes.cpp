@@ -42,7 +42,17 @@ struct SteppingClock final : logvalues::Clock {
     uint64_t now = 1;
     uint64_t step = logvalues::kRefreshInterval;
     uint64_t Now() override { return now += step; }
+    void Rest() override {}  // one thread: no call waits
 };
+
+logvalues::Width g_width = logvalues::kWidest;  // the passes' width: AtTheFloor keeps to SSE2
+
+// A value function's state as at load, its passes at g_width.
+template <typename State>
+void MakeAnew(State& values) {
+    MakeAnew(values);
+    values.pass.LimitWidth(g_width);
+}
 
 std::string g_logDir;  // the logs' folder, of this process's own: main makes it and removes it
 
@@ -96,7 +106,7 @@ void WholePass(benchmark::State& state, Answer<State> answer) {
     PosixLogFile file;
     SteppingClock clock;
     for (auto _ : state) {
-        values = {};
+        MakeAnew(values);
         benchmark::DoNotOptimize(answer(values, "1", s, clock, file));
     }
     Report(state, path);
@@ -106,7 +116,7 @@ template <typename State>
 double SecondsOfWholePass(State& values, Answer<State> answer, const settings::MonitorSettings& s) {
     PosixLogFile file;
     SteppingClock clock;
-    values = {};
+    MakeAnew(values);
     auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(answer(values, "1", s, clock, file));
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -158,9 +168,9 @@ void MaxPass(benchmark::State& state) { WholePass(state, logvalues::AnswerMax); 
 // The same at the floor's width, SSE2, as a CPU without AVX2 runs them.
 template <void (*pass)(benchmark::State&)>
 void AtTheFloor(benchmark::State& state) {
-    logvalues::finder::LimitTo(logvalues::finder::Width::kSse2);
+    g_width = logvalues::Width::kSse2;
     pass(state);
-    logvalues::finder::LimitTo(logvalues::finder::Width::kAvx2);
+    g_width = logvalues::kWidest;
 }
 
 // The classic reading: the C runtime's stdio, a character at a time through the
@@ -208,7 +218,7 @@ void GrownByOneLine(benchmark::State& state, Answer<State> answer) {
     stat(path.c_str(), &st);
     settings::MonitorSettings s = SettingsFor(path);
     static State values;
-    values = {};
+    MakeAnew(values);
     PosixLogFile file;
     SteppingClock clock;
     answer(values, "1", s, clock, file);  // the whole-file pass

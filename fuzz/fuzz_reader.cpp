@@ -48,7 +48,16 @@ struct MemoryFile final : logvalues::LogFile {
 struct TickingClock final : logvalues::Clock {
     uint64_t now = 1;
     uint64_t Now() override { return now += logvalues::kRefreshInterval; }
+    void Rest() override {}  // one thread: no call ever waits
 };
+
+// What the readings and passes that run outside a value function work in, one at a time.
+struct ReadingMemory {
+    logvalues::PassBlocks blocks;
+    logvalues::PieceMemory piece;
+    logvalues::UndecidedList undecided;
+};
+ReadingMemory g_memory;
 
 bool SameRecord(const logvalues::LogRecord& a, const logvalues::LogRecord& b) {
     for (int f = 0; f < logvalues::kFieldCount; ++f)
@@ -83,22 +92,22 @@ logvalues::ReaderMark FeedAll(logvalues::LogReader&& reader, const uint8_t* data
 // the first's mark, and for Max the maxima of the oracle's records ranked in full.
 void CheckReadings(const uint8_t* data, size_t size, size_t chunk, const logvalues::LogRecord& expected,
                    const reference::Maxima& expectedMaxima) {
-    using logvalues::finder::Width;
+    using logvalues::Width;
     for (Width width : {Width::kSse2, Width::kAvx2}) {
-        logvalues::finder::LimitTo(width);
-        if (logvalues::finder::ForThisCpu().width != width)
+        if (logvalues::WidthUpTo(width) != width)
             continue;  // no AVX2 here
+        logvalues::PieceMemory& piece = g_memory.piece;
         logvalues::LogRecord record{};
-        logvalues::ReaderMark mark = FeedAll(logvalues::LogReader(record), data, size, chunk);
+        logvalues::ReaderMark mark = FeedAll(logvalues::LogReader(record, piece, width), data, size, chunk);
         assert(SameRecord(record, expected));
-        FeedAll(logvalues::LogReader(record), data, size, chunk, &mark);
+        FeedAll(logvalues::LogReader(record, piece, width), data, size, chunk, &mark);
         assert(SameRecord(record, expected));
         record = {};
         logvalues::Maxima maxima{};
-        logvalues::MaxJudge judge(maxima);
-        mark = FeedAll(logvalues::LogReader(record, judge), data, size, chunk);
+        logvalues::MaxJudge judge(maxima, g_memory.undecided, width);
+        mark = FeedAll(logvalues::LogReader(record, piece, width, judge), data, size, chunk);
         assert(SameRecord(record, expected));
-        FeedAll(logvalues::LogReader(record, judge), data, size, chunk, &mark);
+        FeedAll(logvalues::LogReader(record, piece, width, judge), data, size, chunk, &mark);
         assert(SameRecord(record, expected));
         for (int j = 0; j < logvalues::kValueSources; ++j)
             assert(maxima.texts[j] == expectedMaxima[j]);
@@ -109,7 +118,10 @@ void CheckReadings(const uint8_t* data, size_t size, size_t chunk, const logvalu
 // records of the byte-at-a-time reading.
 void CheckMaxima(logvalues::LogFile& file, const reference::Maxima& maxima, const settings::MonitorSettings& s) {
     static logvalues::RunningMaxima fresh;
-    fresh = {};
+    fresh.record = {};  // as loaded just now: the pass memory keeps nothing between passes
+    fresh.maxima = {};
+    fresh.throttle = {};
+    fresh.resume = {};
     TickingClock clock;
     for (int source = 1; source <= logvalues::kValueSources; ++source) {
         char n[2] = {static_cast<char>('0' + source), '\0'};
@@ -142,10 +154,11 @@ void CheckGoingOn(const uint8_t* data, size_t size, size_t chunk) {
         MemoryFile before(first.data(), first.size(), chunk), after(second.data(), second.size(), chunk);
         after.index = before.index;  // the same file
         logvalues::Maxima maxima{};
-        logvalues::MaxJudge judge(maxima);
+        const logvalues::Width width = logvalues::WidthUpTo(logvalues::kWidest);
+        logvalues::MaxJudge judge(maxima, g_memory.undecided, width);
         auto pass = [&](logvalues::LogFile& file) {
-            logvalues::LogReader actual(got), max(got, judge);
-            logvalues::RunPass("log", file, how == 0 ? actual : max, resume);
+            logvalues::LogReader actual(got, g_memory.piece, width), max(got, g_memory.piece, width, judge);
+            logvalues::RunPass("log", file, how == 0 ? actual : max, resume, g_memory.blocks);
         };
         pass(before);
         pass(after);

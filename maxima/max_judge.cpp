@@ -27,12 +27,9 @@ uint32_t QuickTestEachValue(const unsigned char* p, const finder::Offset* starts
     return n;
 }
 
-// The judge's memory (max_judge.h): the records of a piece the quick test leaves.
-Undecided g_undecided[finder::kStartListSize / kFieldCount + 1];
-
-QuickTestFn QuickTestFor(finder::Width width) {
+QuickTestFn QuickTestOf(Width width) {
 #if QX_HAS_AVX2_PATH
-    if (width == finder::Width::kAvx2)
+    if (width == Width::kAvx2)
         return avx2::QuickTestRecords;
 #endif
     (void)width;
@@ -41,10 +38,8 @@ QuickTestFn QuickTestFor(finder::Width width) {
 
 }  // namespace
 
-MaxJudge::MaxJudge(Maxima& maxima)
-    : maxima_(maxima),
-      fold_(maxima),
-      quickTest_(QuickTestFor(finder::ForThisCpu().width)) {
+MaxJudge::MaxJudge(Maxima& maxima, UndecidedList& undecided, Width width)
+    : maxima_(maxima), undecided_(undecided), fold_(maxima), quickTest_(QuickTestOf(width)) {
     for (int source = 1; source <= kValueSources; ++source)
         bars_[source - 1] = BarOf(fold_.Key(source), maxima_.byteAfterDigits[source - 1], source);
 }
@@ -90,9 +85,9 @@ void MaxJudge::TakePiece(const PieceRuns& piece) {
     while (records > 0 && starts[k + records * kFieldCount - 1] + uint32_t{kBarLookAhead} > piece.readable)
         --records;  // the bytes the test reads are not all there
     const finder::Offset* tested = starts + k;
-    uint32_t undecided = quickTest_(p, tested, records, bars_, g_undecided);
+    uint32_t undecided = quickTest_(p, tested, records, bars_, undecided_.records);
     for (uint32_t i = 0; i < undecided; ++i) {
-        const Undecided& u = g_undecided[i];
+        const Undecided& u = undecided_.records[i];
         const finder::Offset* values = tested + u.Record() * kFieldCount + kFirstValueField;
         for (int j = 0; j < kValueSources; ++j) {
             if (u.Sources() >> j & 1)

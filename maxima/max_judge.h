@@ -9,6 +9,7 @@
 
 #include "maxima/maxima_fold.h"
 #include "maxima/value_bar.h"
+#include "reading/cpu_width.h"
 #include "reading/field_finder.h"
 #include "reading/log_reader.h"
 #include "record/log_record.h"
@@ -29,17 +30,21 @@ struct Undecided {
 // value field with kBarLookAhead bytes readable, against the bars of sources 1 to 4.
 // Every record with a value the test does not turn away goes to out; returns how
 // many went. Portable code tests a value at a time; the build with AVX2 on, the
-// four values of a record in one register, where the finder's width is AVX2.
+// four values of a record in one register.
 using QuickTestFn = uint32_t (*)(const unsigned char* p, const finder::Offset* starts, uint32_t records,
                                  const ValueBar* bars, Undecided* out);
 
-// The judge works in module memory of its own, the list of a piece's undecided
-// records, rather than on the host's stack: nothing in it outlives a TakePiece, and
-// one judge takes pieces at a time, as one reader is fed at a time (log_pass.h).
+// The memory a judge works in: the records of a piece the quick test leaves. Nothing
+// in it outlives a TakePiece; while a judge has it, no other may.
+struct UndecidedList {
+    Undecided records[finder::kStartListSize / kFieldCount + 1];
+};
+
 class MaxJudge final : public RunConsumer {
 public:
-    // The bars of the maxima as they stand; the fold over them.
-    explicit MaxJudge(Maxima& maxima);
+    // The bars of the maxima as they stand; the fold over them. The quick test of
+    // width runs, in undecided.
+    MaxJudge(Maxima& maxima, UndecidedList& undecided, Width width);
 
     // Every value among the piece's runs. The complete records are put to the quick
     // test at once, against the bars as they stand: a maximum only rises, so a value
@@ -57,6 +62,7 @@ private:
     [[gnu::cold]] void Raised(int source, const unsigned char* field, int length);  // a few times a log
 
     Maxima& maxima_;
+    UndecidedList& undecided_;
     MaximaFold fold_;
     ValueBar bars_[kValueSources];
     QuickTestFn quickTest_;

@@ -9,23 +9,24 @@ ValueBar BarOf(const RankKey& maximum, unsigned char byteAfterDigits, int source
     int start = AnswerStartOf(source);
     int digits = maximum.integerLength;
     // A bar needs M's digits to lead its answered text (no sign, no leading zero), and
-    // the byte after them within the sixteen the full test reads from there.
+    // the byte after them within the bytes the full test reads from the field's start.
     if (!maximum.number || maximum.negative || digits == 0 || maximum.integer != maximum.text + start ||
-        start + digits >= 16)
+        start + digits > kFullTestDigits)
         return bar;
     bar.active = true;
     bar.start = static_cast<uint8_t>(start);
     bar.digits = static_cast<uint8_t>(digits);
     bar.byteAfterDigits = byteAfterDigits;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < kQuickTestBytes; ++i) {
         unsigned char byte = start + i < maximum.length ? static_cast<unsigned char>(maximum.text[start + i]) : 0;
         bar.leading = (bar.leading << 8) | byte;
     }
-    // The quick test reads eight bytes: the byte at W must be among them.
-    if (digits <= 7) {
+    // The byte at W must be among the quick test's: byte i of the big-endian eight
+    // moves to the lowest by a shift of 8 (7 - i).
+    if (digits <= kQuickTestDigits) {
         bar.quickTestable = true;
-        bar.atShift = static_cast<uint8_t>(56 - 8 * digits);
-        bar.beforeShift = static_cast<uint8_t>(64 - 8 * digits);
+        bar.atShift = static_cast<uint8_t>(8 * (kQuickTestDigits - digits));
+        bar.beforeShift = static_cast<uint8_t>(8 * (kQuickTestDigits - (digits - 1)));
     }
     return bar;
 }

@@ -51,9 +51,17 @@ struct ValueBar {
     uint8_t beforeShift;   // the same for the byte at W - 1
 };
 
+// Bytes of the answered text that each test reads, and so the most integer digits
+// of M whose next byte each sees: the quick test reads the byte at W and W - 1 among
+// its eight, the full test the byte at W among its sixteen.
+constexpr int kQuickTestBytes = 8;
+constexpr int kFullTestBytes = 16;
+constexpr int kQuickTestDigits = kQuickTestBytes - 1;
+constexpr int kFullTestDigits = kFullTestBytes - 1;
+
 // Bytes from a field's first byte that the tests below may read: the answered
-// text's start, and sixteen bytes from there.
-constexpr int kBarLookAhead = 1 + 16;
+// text's start, and the full test's bytes from there.
+constexpr int kBarLookAhead = 1 + kFullTestBytes;
 
 // The bar of source n (1 to 4) whose maximum has the rank key maximum; b is the byte
 // that followed its integer digits in its field, as ByteAfterDigits gives it.
@@ -99,7 +107,7 @@ inline bool FullTestTurnsAway(const ValueBar& bar, const unsigned char* field) {
     int digits = __builtin_ctz(~isDigit);
 #else
     int digits = 0;
-    while (digits < 16 && text[digits] >= '0' && text[digits] <= '9')
+    while (digits < kFullTestBytes && text[digits] >= '0' && text[digits] <= '9')
         ++digits;
 #endif
     unsigned fewer = static_cast<unsigned>(digits < bar.digits) & static_cast<unsigned>(text[0] != '+');

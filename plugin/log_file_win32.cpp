@@ -59,4 +59,10 @@ uint64_t SystemClock::Now() {
     return Join(ft.dwHighDateTime, ft.dwLowDateTime);
 }
 
+// A sleep rather than a yield: a yield lets only threads of the caller's priority
+// run, and the pass waited for may be on one of lower.
+void SystemClock::Rest() {
+    Sleep(1);
+}
+
 }  // namespace logvalues

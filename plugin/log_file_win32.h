@@ -23,6 +23,7 @@ private:
 class SystemClock final : public Clock {
 public:
     uint64_t Now() override;
+    void Rest() override;
 };
 
 }  // namespace logvalues

@@ -18,11 +18,11 @@ constexpr std::array<unsigned char, 256> MakeKinds() {
     for (int c = 0; c < 256; ++c)
         kinds[c] = logvalues::IsWhite(static_cast<unsigned char>(c)) ? kWhite : kFieldByte;
     kinds['\n'] |= kLineFeed;
-    kinds[0x1A] |= kDataEnd;
+    kinds[logvalues::kEndOfData] |= kDataEnd;
     return kinds;
 }
 constexpr std::array<unsigned char, 256> kKinds = MakeKinds();
-static_assert(kKinds['\n'] == (kWhite | kLineFeed) && kKinds[0x1A] == kDataEnd);
+static_assert(kKinds['\n'] == (kWhite | kLineFeed) && kKinds[logvalues::kEndOfData] == kDataEnd);
 
 }  // namespace
 

@@ -1,28 +1,17 @@
 // Stage one of the reading: where the fields of a piece of the log start and end,
-// and where its data ends (0x1A), found many bytes at a time and written to a
-// fixed index of bit masks. It knows nothing of records, sources or maxima: the
-// reader (log_reader.h) makes those of the index.
+// and where its data ends, found many bytes at a time and written to a fixed index
+// of bit masks. It knows nothing of records, sources or maxima: the reader
+// (log_reader.h) makes those of the index.
 //
-// SSE2 is the floor. Where the CPU has AVX2 and the system saves its wide
-// registers, the same source built with AVX2 on does the work; the choice is made
-// once, at the first pass, and LimitTo(Width::kSse2) keeps to the floor on any CPU
-// (the tests run both and the benchmarks time both; the finder's width says which
-// one ran).
+// One source, built once for each width of cpu_width.h: SSE2, the floor, and AVX2.
 #pragma once
 
 #include <cstdint>
 
+#include "reading/cpu_width.h"
 #include "record/white_space.h"
 
-// Where the target is x86, the AVX2 build of the finder (and of the quick test)
-// is there to be chosen.
-#if defined(__i386__) || defined(__x86_64__)
-#define QX_HAS_AVX2_PATH 1
-#endif
-
 namespace logvalues::finder {
-
-enum class Width { kSse2, kAvx2 };
 
 // Bytes indexed at a time: enough that what is done once a piece weighs little,
 // few enough that its index stays in the first-level cache and the piece in the
@@ -63,12 +52,7 @@ struct Finder {
     void (*Index)(const unsigned char* p, uint32_t size, bool whiteBefore, PieceIndex& index, Offset* starts);
 };
 
-// The finder for this CPU and system, chosen at the first call; later calls, of the
-// reader and of Max's judge alike, get the same.
-const Finder& ForThisCpu();
-
-// Keeps to width or narrower from the next ForThisCpu on; kAvx2 lets the widest
-// this CPU and system allow be used again.
-void LimitTo(Width width);
+// The finder of width, which the CPU must run (cpu_width.h).
+Finder FinderOf(Width width);
 
 }  // namespace logvalues::finder

@@ -17,11 +17,10 @@
 
 #include "reading/bit_scan.h"
 #include "reading/field_finder.h"
+#include "record/log_record.h"
 
 namespace logvalues::finder {
 namespace {
-
-constexpr unsigned char kEndOfData = 0x1A;
 
 // Bytes taken a step: one word in 64-bit code, two in 32-bit code.
 constexpr uint32_t kStepBytes = 64;

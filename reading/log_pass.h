@@ -2,8 +2,6 @@
 // reader, from the file's start or going on from where the last pass stopped.
 #pragma once
 
-#include <atomic>
-
 #include "reading/log_file.h"
 #include "reading/log_reader.h"
 
@@ -12,28 +10,13 @@ namespace logvalues {
 constexpr uint32_t kPassBlockSize = 256 * 1024;  // read at a time
 constexpr uint32_t kCheckedBytes = 4096;
 
-// The module's one pass at a time. A pass works in module memory rather than on the
-// host's stack: the block buffer here, the piece the reader indexes (log_reader.h),
-// and what a consumer of its runs keeps of a piece. The host promises to call from
-// one thread at a time; one that breaks the promise must still find that memory as
-// one pass leaves it. So whoever reads or writes what a pass uses holds the turn,
-// taken without waiting: a call that finds another thread's pass running answers from
-// what was read before, and the host is never kept waiting.
-class PassTurn {
-public:
-    PassTurn() : taken_(!busy_.test_and_set(std::memory_order_acquire)) {}
-    ~PassTurn() {
-        if (taken_)
-            busy_.clear(std::memory_order_release);
-    }
-    PassTurn(const PassTurn&) = delete;
-    PassTurn& operator=(const PassTurn&) = delete;
+// The memory a pass reads the file into: a block, and before it up to kCheckedBytes
+// of the bytes read before the block, so that the bytes before a mark found in the
+// block are at hand. While a pass has it, no other may.
+struct alignas(64) PassBlocks {
+    unsigned char bytes[kCheckedBytes + kPassBlockSize];
 
-    bool Taken() const { return taken_; }
-
-private:
-    static std::atomic_flag busy_;
-    bool taken_;
+    unsigned char* Block() { return bytes + kCheckedBytes; }
 };
 
 // What a value function keeps so that its next pass over a log that only grew reads
@@ -53,7 +36,7 @@ struct ResumePoint {
 // the file's start otherwise. Either way the record ends as a pass from the start
 // leaves it; a pass that goes on reads only the records from the mark on. resume is
 // then set for the next pass. Returns false, leaving the reader's record untouched,
-// when the file cannot be opened. The caller holds the turn.
-bool RunPass(const char* path, LogFile& file, LogReader& reader, ResumePoint& resume);
+// when the file cannot be opened. The pass works in blocks.
+bool RunPass(const char* path, LogFile& file, LogReader& reader, ResumePoint& resume, PassBlocks& blocks);
 
 }  // namespace logvalues

@@ -8,29 +8,19 @@
 namespace logvalues {
 namespace {
 
-constexpr unsigned char kEndOfData = 0x1A;
-
 // Stores the first take bytes of a run as the field's text.
 void StoreRun(char (&field)[kFieldSize], const unsigned char* run, uint32_t take) {
     memcpy(field, run, take);
     field[take] = '\0';
 }
 
-// The reader's memory of the piece being read (log_reader.h): the finder's index of
-// it, and where a reading hands its runs on, the list of their starts.
-struct alignas(64) PieceMemory {
-    finder::PieceIndex index;
-    finder::Offset startOffsets[finder::kStartListSize];
-};
-PieceMemory g_piece;
-
 }  // namespace
 
-LogReader::LogReader(LogRecord& record)
-    : record_(record), finder_(finder::ForThisCpu()) {}
+LogReader::LogReader(LogRecord& record, PieceMemory& piece, Width width)
+    : record_(record), piece_(piece), finder_(finder::FinderOf(width)) {}
 
-LogReader::LogReader(LogRecord& record, RunConsumer& consumer)
-    : record_(record), consumer_(&consumer), finder_(finder::ForThisCpu()) {}
+LogReader::LogReader(LogRecord& record, PieceMemory& piece, Width width, RunConsumer& consumer)
+    : record_(record), piece_(piece), consumer_(&consumer), finder_(finder::FinderOf(width)) {}
 
 const unsigned char* LogReader::SkipHeader(const unsigned char* p, const unsigned char* end) {
     for (; p < end && headerLineFeeds_ < kHeaderLineFeeds; ++p) {
@@ -51,7 +41,7 @@ const unsigned char* LogReader::SkipHeader(const unsigned char* p, const unsigne
 // Reads on in the run of the field being read, up to the piece's first field end,
 // and stores what fits of it. Returns where the run ends in the piece.
 uint32_t LogReader::ContinueRun(const unsigned char* p) {
-    const finder::PieceIndex& piece = g_piece.index;
+    const finder::PieceIndex& piece = piece_.index;
     uint32_t end = bits::NextBit(piece.endBits, 0, piece.size);
     uint32_t room = (kFieldSize - 1) - stored_;
     uint32_t take = end < room ? end : room;
@@ -90,7 +80,7 @@ void LogReader::StoreLastFields(const unsigned char* p, uint32_t runs) {
         wanted = runs;
     if (marks)
         memcpy(&mark_.record, &record_, sizeof record_);  // for fields whose runs came before the piece
-    const finder::PieceIndex& piece = g_piece.index;
+    const finder::PieceIndex& piece = piece_.index;
     const uint32_t size = piece.size;  // held here: the stores below could be to anything
     uint32_t before = size;
     for (uint32_t k = 0; k < wanted; ++k) {
@@ -116,8 +106,8 @@ void LogReader::StoreLastFields(const unsigned char* p, uint32_t runs) {
 // goes on past the piece is stored as far as the piece holds it, and handed on once
 // it has ended. The block holds readable bytes from p.
 void LogReader::ReadPiece(const unsigned char* p, uint32_t size, size_t readable) {
-    finder::PieceIndex& piece = g_piece.index;
-    finder_.Index(p, size, !inRun_, piece, consumer_ ? g_piece.startOffsets : nullptr);
+    finder::PieceIndex& piece = piece_.index;
+    finder_.Index(p, size, !inRun_, piece, consumer_ ? piece_.startOffsets : nullptr);
     ended_ = piece.endOfData;
     uint32_t data = piece.size;
     uint32_t from = inRun_ ? ContinueRun(p) : 0;
@@ -128,7 +118,7 @@ void LogReader::ReadPiece(const unsigned char* p, uint32_t size, size_t readable
         bool lastGoesOn = !IsWhite(p[data - 1]);  // handed on once it ends
         // Past the end of the data the bytes are no field's.
         uint32_t seen = ended_ || readable > UINT32_MAX ? data : static_cast<uint32_t>(readable);
-        consumer_->TakePiece({p, &piece, g_piece.startOffsets, lastGoesOn ? runs - 1 : runs, field_, seen});
+        consumer_->TakePiece({p, &piece, piece_.startOffsets, lastGoesOn ? runs - 1 : runs, field_, seen});
     }
     StoreLastFields(p, runs);
 }

@@ -47,23 +47,31 @@ protected:
     ~RunConsumer() = default;
 };
 
+// The memory a reader works in, that of the piece it reads: the finder's index of it
+// and the list of its runs' starts. Nothing in it outlives a Feed; while a reader
+// has it, no other may.
+struct alignas(64) PieceMemory {
+    finder::PieceIndex index;
+    finder::Offset startOffsets[finder::kStartListSize];
+};
+
 // Applies the log's byte rules to the bytes of a file fed in blocks of any size:
 // skips the three header lines, then takes every run of non-white bytes (its first
 // 19 bytes) as the next field, seven fields a record. 0x1A ends the data. CR LF
 // reads as LF and a lone CR stays CR; both are white space, so the reader needs no
 // translation to honour that. Every reading leaves record as the last record read
 // and keeps the mark of the last record begun.
-//
-// The reader works in module memory of its own, the index and start list of the
-// piece it reads, rather than on the host's stack: nothing in it outlives a Feed,
-// and one reader is fed at a time (log_pass.h holds the module to that).
 class LogReader {
 public:
     // Only the last record matters, so the fields of a piece are counted and just the
-    // last seven (and those of the mark) are stored.
-    explicit LogReader(LogRecord& record);
+    // last seven (and those of the mark) are stored. The finder of width does stage
+    // one, in piece.
+    LogReader(LogRecord& record, PieceMemory& piece, Width width);
     // The same, and each piece's runs go to consumer.
-    LogReader(LogRecord& record, RunConsumer& consumer);
+    LogReader(LogRecord& record, PieceMemory& piece, Width width, RunConsumer& consumer);
+
+    // The width of the finder this reader runs.
+    Width FinderWidth() const { return finder_.width; }
 
     // Goes on from a mark of an earlier reading of the same bytes.
     void GoOnFrom(const ReaderMark& mark);
@@ -86,8 +94,9 @@ private:
     uint64_t OffsetOf(const unsigned char* p) const { return blockOffset_ + (p - block_); }
 
     LogRecord& record_;
+    PieceMemory& piece_;
     RunConsumer* consumer_ = nullptr;
-    const finder::Finder& finder_;
+    const finder::Finder finder_;
     ReaderMark mark_{};
     const unsigned char* block_ = nullptr;  // the block being read, which starts at
     uint64_t blockOffset_ = 0;              // this offset in the file

@@ -10,6 +10,7 @@ constexpr int kFieldCount = 7;   // fields of one record
 constexpr int kFieldSize = 20;   // 19 characters and NUL
 constexpr int kValueSources = 4; // sources 1 to 4 are fields 4 to 7
 constexpr int kFirstValueField = kFieldCount - kValueSources;  // index of field 4
+constexpr unsigned char kEndOfData = 0x1A;  // ends the data: it and what follows are never read
 
 struct LogRecord {
     char fields[kFieldCount][kFieldSize];

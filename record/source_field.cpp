@@ -15,7 +15,7 @@ void CutSourceField(const LogRecord& record, int source, char (&out)[kFieldSize]
     CutField(out, CutCountOf(source));
 }
 
-ValueText AnsweredText(const char* cutField, int source) {
+const char* AnsweredText(const char* cutField, int source) {
     if (AnswerStartOf(source) == 0 || cutField[0] == '\0')
         return cutField;
     return cutField + 1;

@@ -6,13 +6,6 @@
 
 namespace logvalues {
 
-// A value function's answer: a NUL-terminated text in storage the module owns for
-// as long as it is loaded. The host never frees it.
-using ValueText = const char*;
-
-inline constexpr const char* kInvalidParameter = "Invalid parameter";
-inline constexpr const char* kErrorOpening = "Error opening the file";
-
 // The length of a field of length characters cut by k: its last k characters
 // dropped; a field shorter than k stays as it is.
 inline int CutLength(int length, int k) {
@@ -38,6 +31,6 @@ inline int AnswerStartOf(int source) {
 void CutSourceField(const LogRecord& record, int source, char (&out)[kFieldSize]);
 
 // The answered text of source n from its cut field (empty when it is too short).
-ValueText AnsweredText(const char* cutField, int source);
+const char* AnsweredText(const char* cutField, int source);
 
 }  // namespace logvalues

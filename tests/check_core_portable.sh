@@ -33,5 +33,16 @@ if [ -n "$weak" ]; then
     status=1
 fi
 
+# Reading and Max's judging hold no memory of their own: whoever runs them hands them
+# what they work in. Their objects define no data that a run could write (a vtable is
+# written only by the loader).
+members=$(cd "$src" && ls reading/*.cpp maxima/*.cpp | sed 's|.*/||; s|$|.o|')
+writable=$(nm -A "$lib" 2>/dev/null | grep -F "$members" | awk '$(NF-1) ~ /^[bBdDsS]$/' | c++filt | grep -v 'vtable for')
+if [ -n "$writable" ]; then
+    echo "FAIL: reading/ or maxima/ defines writable memory of its own:"
+    echo "$writable"
+    status=1
+fi
+
 [ $status -eq 0 ] && echo "core is portable; it calls only: $(echo $outside)"
 exit $status

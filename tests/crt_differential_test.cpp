@@ -63,8 +63,10 @@ Reading ReadWithReader(const char* path, const std::string& bytes) {
     resume = {};
     logvalues::LogRecord record{}, oracle{};
     logvalues::Win32LogFile file;
-    logvalues::LogReader reader(record);
-    logvalues::RunPass(path, file, reader, resume);
+    static logvalues::PieceMemory piece;
+    static logvalues::PassBlocks blocks;
+    logvalues::LogReader reader(record, piece, logvalues::WidthUpTo(logvalues::kWidest));
+    logvalues::RunPass(path, file, reader, resume, blocks);
     std::vector<logvalues::LogRecord> records;
     reference::ReadLog(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), oracle, records);
     Reading out{{}, RecordOf(record)};

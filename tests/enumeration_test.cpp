@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes.h"
 #include "fuzz/reference_reader.h"
 #include "maxima/max_judge.h"
 #include "reading/log_reader.h"
@@ -19,7 +20,8 @@
 #endif
 
 using logvalues::LogRecord;
-using Width = logvalues::finder::Width;
+using logvalues::Width;
+using testing_fakes::Memory;
 
 namespace {
 
@@ -54,15 +56,24 @@ std::string Quoted(const std::vector<std::string>& texts) {
     return out;
 }
 
-// Runs test at each width this CPU has, kept to while it runs.
+// A width to read at, and what the readers said they ran: an enumeration that ran
+// one width twice would say nothing of the other.
+struct AtWidth {
+    Width width;
+    long readings = 0, readingsAtAnother = 0;
+};
+
+// Runs test at each width this CPU has; each reading's width must be the one asked for.
 template <typename Test>
 void AtEachWidth(Test test) {
     for (Width width : {Width::kSse2, Width::kAvx2}) {
-        logvalues::finder::LimitTo(width);
-        if (logvalues::finder::ForThisCpu().width == width)
-            test(width == Width::kSse2 ? "SSE2" : "AVX2");
+        if (logvalues::WidthUpTo(width) != width)
+            continue;
+        AtWidth at{width};
+        test(at);
+        EXPECT_GT(at.readings, 0) << logvalues::NameOf(width);
+        EXPECT_EQ(at.readingsAtAnother, 0) << "readings asked to run " << logvalues::NameOf(width);
     }
-    logvalues::finder::LimitTo(Width::kAvx2);
 }
 
 // Steps the digits of n (each below base, the last fastest) to the next; false after the last.
@@ -91,35 +102,36 @@ Texts TextsOf(const LogRecord& record, const logvalues::Maxima* maxima) {
 // is one, in blocks that end at edges. Each block is copied to the end of a buffer, so
 // that reading past it reads past the buffer, which a sanitizer sees.
 logvalues::ReaderMark Read(logvalues::LogReader& reader, const std::string& bytes, size_t size,
-                           const std::vector<size_t>& edges, const logvalues::ReaderMark* mark) {
+                           const std::vector<size_t>& edges, const logvalues::ReaderMark* mark, AtWidth& at) {
     static unsigned char buffer[4096];
-    size_t at = mark ? static_cast<size_t>(mark->offset) : 0;
+    size_t from = mark ? static_cast<size_t>(mark->offset) : 0;
     if (mark)
         reader.GoOnFrom(*mark);
     auto feed = [&](size_t end) {
-        memcpy(buffer + sizeof buffer - (end - at), bytes.data() + at, end - at);
-        reader.Feed(buffer + sizeof buffer - (end - at), end - at);
-        at = end;
+        memcpy(buffer + sizeof buffer - (end - from), bytes.data() + from, end - from);
+        reader.Feed(buffer + sizeof buffer - (end - from), end - from);
+        from = end;
     };
     for (size_t edge : edges) {
-        if (edge > at && edge < size)
+        if (edge > from && edge < size)
             feed(edge);
     }
     feed(size);
     reader.Finish();
+    (reader.FinderWidth() == at.width ? at.readings : at.readingsAtAnother) += 1;
     return reader.Mark();
 }
 
 // Such a pass of Actual's reading (maxima null) or of Max's; returns the mark it leaves.
-logvalues::ReaderMark Pass(LogRecord& record, logvalues::Maxima* maxima, const std::string& bytes, size_t size,
-                           const std::vector<size_t>& edges, const logvalues::ReaderMark* mark = nullptr) {
+logvalues::ReaderMark Pass(AtWidth& at, LogRecord& record, logvalues::Maxima* maxima, const std::string& bytes,
+                           size_t size, const std::vector<size_t>& edges, const logvalues::ReaderMark* mark = nullptr) {
     if (!maxima) {
-        logvalues::LogReader reader(record);
-        return Read(reader, bytes, size, edges, mark);
+        logvalues::LogReader reader(record, Memory().piece, at.width);
+        return Read(reader, bytes, size, edges, mark, at);
     }
-    logvalues::MaxJudge judge(*maxima);
-    logvalues::LogReader reader(record, judge);
-    return Read(reader, bytes, size, edges, mark);
+    logvalues::MaxJudge judge(*maxima, Memory().undecided, at.width);
+    logvalues::LogReader reader(record, Memory().piece, at.width, judge);
+    return Read(reader, bytes, size, edges, mark, at);
 }
 
 // A value field of source 1, 2, and 3 or 4: the cut drops 2, 2 and 4 bytes at the
@@ -194,7 +206,7 @@ const char* const kPlacementNames[kPlacements] = {
     "a piece each, begun in the piece before: a value at a time in place", "each value's run going on past a piece",
     "all but the last in one pass, the last in the next"};
 
-Texts MaximaOfRun(const RunLog& log, Placement placement) {
+Texts MaximaOfRun(const RunLog& log, Placement placement, AtWidth& at) {
     std::vector<size_t> edges = placement == kAtOnce ? log.recordStarts : std::vector<size_t>{};
     for (size_t start : placement == kInPlace ? log.recordStarts : std::vector<size_t>{})
         edges.push_back(start + 17);  // in the first field, 17 bytes of which end the piece before
@@ -204,9 +216,9 @@ Texts MaximaOfRun(const RunLog& log, Placement placement) {
     LogRecord record{};
     logvalues::ReaderMark mark{};
     if (placement == kTwoPasses)
-        mark = Pass(record, &maxima, log.bytes, log.recordStarts.back(), edges);
+        mark = Pass(at, record, &maxima, log.bytes, log.recordStarts.back(), edges);
     size_t end = placement == kAsWritten ? log.bytes.size() - 20 : log.bytes.size();
-    Pass(record, &maxima, log.bytes, end, edges, placement == kTwoPasses ? &mark : nullptr);
+    Pass(at, record, &maxima, log.bytes, end, edges, placement == kTwoPasses ? &mark : nullptr);
     return {maxima.texts[0], maxima.texts[1], maxima.texts[2], maxima.texts[3]};
 }
 
@@ -215,7 +227,7 @@ Texts MaximaOfRun(const RunLog& log, Placement placement) {
 TEST(EveryShortRun, MaxKeepsTheOraclesMaxima) {
     const int longest = TheBounds().values;
     long runs = 0;
-    AtEachWidth([&](const char* width) {
+    AtEachWidth([&](AtWidth& at) {
         for (int length = 1; length <= longest; ++length) {
             std::vector<int> run(length, 0);
             std::vector<Texts> folded(length, Texts(4));  // the oracle's maxima after each value
@@ -228,13 +240,13 @@ TEST(EveryShortRun, MaxKeepsTheOraclesMaxima) {
                 }
                 RunLog log = LogOfRun(run);
                 for (int p = 0; p < kPlacements; ++p) {
-                    Texts got = MaximaOfRun(log, static_cast<Placement>(p));
+                    Texts got = MaximaOfRun(log, static_cast<Placement>(p), at);
                     if (got != folded.back()) {
                         std::string values;
                         for (size_t r = 0; r < run.size(); ++r)
                             values += "\n " + Quoted({ValueField(run, r, 0), ValueField(run, r, 1),
                                                       ValueField(run, r, 2), ValueField(run, r, 3)});
-                        FAIL() << width << ", " << kPlacementNames[p] << ", the records' values:" << values
+                        FAIL() << logvalues::NameOf(at.width) << ", " << kPlacementNames[p] << ", the records' values:" << values
                                << "\nmaxima" << Quoted(got) << ", the oracle's" << Quoted(folded.back());
                     }
                 }
@@ -282,7 +294,7 @@ std::vector<LogRecord> OracleRecords(const std::string& bytes) {
 TEST(EverySmallLog, ReadingsAgreeWithTheOracle) {
     const Bounds bounds = TheBounds();
     long logs = 0;
-    AtEachWidth([&](const char* width) {
+    AtEachWidth([&](AtWidth& at) {
         for (const std::string& context : kContexts) {
             for (int length = 0; length <= bounds.logBytes; ++length) {
                 std::vector<int> letters(length, 0);
@@ -292,32 +304,32 @@ TEST(EverySmallLog, ReadingsAgreeWithTheOracle) {
                         bytes += kAlphabet[letter];
                     const Texts whole = OracleReading(bytes), record(whole.begin(), whole.begin() + 7);
                     // Actual's reading, then Max's, against what the oracle says of each.
-                    auto check = [&](const Texts& wanted, const char* how, size_t at, bool goOn) {
+                    auto check = [&](const Texts& wanted, const char* how, size_t split, bool goOn) {
                         for (bool max : {false, true}) {
                             LogRecord got{};
                             logvalues::Maxima maxima{};
                             logvalues::Maxima* m = max ? &maxima : nullptr;
                             logvalues::ReaderMark mark{};
                             if (goOn)
-                                mark = Pass(got, m, bytes, at, {});
-                            Pass(got, m, bytes, bytes.size(), {goOn ? bytes.size() : at}, goOn ? &mark : nullptr);
+                                mark = Pass(at, got, m, bytes, split, {});
+                            Pass(at, got, m, bytes, bytes.size(), {goOn ? bytes.size() : split}, goOn ? &mark : nullptr);
                             const Texts& expected = max ? wanted : record;
                             Texts left = TextsOf(got, m);
                             if (failure.empty() && left != expected) {
                                 failure = std::string(max ? "Max" : "Actual") + ", " + how +
-                                          (at < bytes.size() ? " " + std::to_string(at - context.size()) : "") +
+                                          (split < bytes.size() ? " " + std::to_string(split - context.size()) : "") +
                                           ":\n " + Quoted(left) + "\nthe oracle's\n " + Quoted(expected);
                             }
                         }
                     };
                     check(whole, "in one block", bytes.size(), false);
-                    for (size_t at = context.size(); length <= bounds.splitBytes && at < bytes.size(); ++at) {
-                        check(whole, "in two blocks, the second from byte", at, false);
-                        check(OracleReading(bytes, OracleRecords(bytes.substr(0, at))),
-                              "gone on from the mark of a pass that ended before byte", at, true);
+                    for (size_t split = context.size(); length <= bounds.splitBytes && split < bytes.size(); ++split) {
+                        check(whole, "in two blocks, the second from byte", split, false);
+                        check(OracleReading(bytes, OracleRecords(bytes.substr(0, split))),
+                              "gone on from the mark of a pass that ended before byte", split, true);
                     }
                     if (!failure.empty())
-                        FAIL() << width << ", the log" << Quoted({context, bytes.substr(context.size())}) << ", "
+                        FAIL() << logvalues::NameOf(at.width) << ", the log" << Quoted({context, bytes.substr(context.size())}) << ", "
                                << failure;
                     ++logs;
                 } while (Next(letters, static_cast<int>(std::size(kAlphabet))));

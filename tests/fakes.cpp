@@ -4,6 +4,11 @@
 
 namespace testing_fakes {
 
+ReadingMemory& Memory() {
+    static ReadingMemory memory;
+    return memory;
+}
+
 bool FakeLogFile::Open(const char* path) {
     ++opens;
     if (!exists || path[0] == '\0')

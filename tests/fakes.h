@@ -5,9 +5,14 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "maxima/max_judge.h"
+#include "reading/cpu_width.h"
 #include "reading/log_file.h"
+#include "reading/log_pass.h"
+#include "reading/log_reader.h"
 #include "values/read_throttle.h"
 #include "settings/monitor_settings.h"
 
@@ -46,6 +51,7 @@ struct FakeClock final : logvalues::Clock {
         ++reads;
         return now;
     }
+    void Rest() override { std::this_thread::yield(); }
 };
 
 // The monitor's key in the module's own registry view and in the other one. As
@@ -80,6 +86,20 @@ struct FakeStore final : settings::SettingsStore {
 private:
     const Key* open_ = nullptr;
 };
+
+// What a pass, its reader and Max's judge work in, for tests that run them without
+// a value function: one memory for the test program, used by one of them at a time.
+struct ReadingMemory {
+    logvalues::PassBlocks blocks;
+    logvalues::PieceMemory piece;
+    logvalues::UndecidedList undecided;
+};
+ReadingMemory& Memory();
+
+// The widest width this CPU runs.
+inline logvalues::Width CpuWidth() {
+    return logvalues::WidthUpTo(logvalues::kWidest);
+}
 
 // A log: three header lines, then the given text.
 std::string Log(const std::string& body);

@@ -15,7 +15,9 @@
 using logvalues::LogRecord;
 using testing_fakes::FakeLogFile;
 using testing_fakes::Log;
-using Width = logvalues::finder::Width;
+using logvalues::Width;
+using testing_fakes::CpuWidth;
+using testing_fakes::Memory;
 
 namespace {
 
@@ -36,8 +38,8 @@ Fields LastRecord(const std::string& bytes, size_t chunk, LogRecord record, bool
     file.chunk = chunk;
     static logvalues::ResumePoint resume;
     resume = {};
-    logvalues::LogReader reader(record);
-    opened = logvalues::RunPass("log.txt", file, reader, resume);
+    logvalues::LogReader reader(record, Memory().piece, CpuWidth());
+    opened = logvalues::RunPass("log.txt", file, reader, resume, Memory().blocks);
     EXPECT_FALSE(file.isOpen) << "a pass closes the file";
     return FieldsOf(record);
 }
@@ -205,8 +207,8 @@ TEST(LogReader, ReadErrorEndsThePassLikeTheEnd) {
     file.chunk = 50;  // the header and "a1 ", then the error
     file.readErrorAt = 1;
     static logvalues::ResumePoint resume;
-    logvalues::LogReader reader(record);
-    ASSERT_TRUE(logvalues::RunPass("log.txt", file, reader, resume));
+    logvalues::LogReader reader(record, Memory().piece, CpuWidth());
+    ASSERT_TRUE(logvalues::RunPass("log.txt", file, reader, resume, Memory().blocks));
     EXPECT_FALSE(file.isOpen);
     EXPECT_EQ(FieldsOf(record), (Fields{"a1", "", "", "", "", "", ""}));
 }
@@ -217,9 +219,9 @@ TEST(LogReader, FailedOpenLeavesTheRecordUntouched) {
     FakeLogFile file;
     file.exists = false;
     static logvalues::ResumePoint resume;
-    logvalues::LogReader reader(record);
-    EXPECT_FALSE(logvalues::RunPass("log.txt", file, reader, resume));
-    EXPECT_FALSE(logvalues::RunPass(nullptr, file, reader, resume));
+    logvalues::LogReader reader(record, Memory().piece, CpuWidth());
+    EXPECT_FALSE(logvalues::RunPass("log.txt", file, reader, resume, Memory().blocks));
+    EXPECT_FALSE(logvalues::RunPass(nullptr, file, reader, resume, Memory().blocks));
     EXPECT_STREQ(record.fields[3], "kept");
 }
 
@@ -238,16 +240,13 @@ TEST(LogReader, BlockBoundariesChangeNothing) {
     EXPECT_EQ(whole.last[2], std::string(19, 'L'));
 }
 
-// The tests that hold a width to something run once for each; the reader keeps
-// to it where the CPU has it, and the test is skipped where it has not.
+// The tests that hold a width to something run once for each, where the CPU has it.
 class WidthTest : public testing::TestWithParam<Width> {
 protected:
     void SetUp() override {
-        logvalues::finder::LimitTo(GetParam());
-        if (logvalues::finder::ForThisCpu().width != GetParam())
+        if (logvalues::WidthUpTo(GetParam()) != GetParam())
             GTEST_SKIP() << "this CPU or system has no AVX2";
     }
-    void TearDown() override { logvalues::finder::LimitTo(Width::kAvx2); }
 };
 
 std::string WidthName(const testing::TestParamInfo<Width>& info) {
@@ -282,7 +281,7 @@ TEST_P(WidthTest, IndexAgreesWithTheByteAtATimeRule) {
                           std::max(from, size_t{2510})}) {  // the 0x1A among the bytes after the whole steps
             uint32_t size = static_cast<uint32_t>(std::min(to, bytes.size()) - from);
             for (bool whiteBefore : {true, false}) {
-                logvalues::finder::ForThisCpu().Index(data + from, size, whiteBefore, index, list);
+                logvalues::finder::FinderOf(GetParam()).Index(data + from, size, whiteBefore, index, list);
                 uint32_t expected = 0, listed = 0;
                 while (expected < size && data[from + expected] != 0x1A)
                     ++expected;
@@ -320,7 +319,7 @@ struct Reading {
 
 enum class How { kOracle, kActual, kMax };
 
-Reading ReadBlocks(const std::string& bytes, size_t chunk, How how) {
+Reading ReadBlocks(const std::string& bytes, size_t chunk, How how, Width width) {
     auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     LogRecord record{};
     logvalues::Maxima maxima{};
@@ -332,8 +331,8 @@ Reading ReadBlocks(const std::string& bytes, size_t chunk, How how) {
     Reading reading;
     logvalues::ReaderMark mark{};
     for (int pass = 0; pass < 2; ++pass) {
-        logvalues::MaxJudge judge(maxima);
-        logvalues::LogReader actual(record), max(record, judge);
+        logvalues::MaxJudge judge(maxima, Memory().undecided, width);
+        logvalues::LogReader actual(record, Memory().piece, width), max(record, Memory().piece, width, judge);
         logvalues::LogReader& reader = how == How::kActual ? actual : max;
         if (pass == 1)
             reader.GoOnFrom(mark);
@@ -410,13 +409,13 @@ TEST_P(WidthTest, ReadingsAgreeWithTheOracle) {
             else if (pick != 11 || (seed >> 8) % (log % 10 == 0 ? 400 : 20) == 0)  // 0x1A only now and then
                 bytes += pieces[pick];
         }
-        Reading oracle = ReadBlocks(bytes, bytes.size(), How::kOracle);
+        Reading oracle = ReadBlocks(bytes, bytes.size(), How::kOracle, GetParam());
         for (size_t chunk : {size_t{1}, size_t{7}, size_t{31}, size_t{32}, size_t{33}, size_t{64}, size_t{1000},
                              bytes.size()}) {
-            Reading actual = ReadBlocks(bytes, chunk, How::kActual);
+            Reading actual = ReadBlocks(bytes, chunk, How::kActual, GetParam());
             actual.maxima = oracle.maxima;
             EXPECT_EQ(actual, oracle) << "Actual, log " << log << ", blocks of " << chunk;
-            EXPECT_EQ(ReadBlocks(bytes, chunk, How::kMax), oracle) << "Max, log " << log << ", blocks of " << chunk;
+            EXPECT_EQ(ReadBlocks(bytes, chunk, How::kMax, GetParam()), oracle) << "Max, log " << log << ", blocks of " << chunk;
         }
     }
 }

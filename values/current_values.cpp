@@ -22,9 +22,9 @@ void DeriveValues(CurrentValues& state) {
 
 ValueText AnswerActual(CurrentValues& state, const char* text,
                        const settings::MonitorSettings& settings, Clock& clock, LogFile& file) {
-    return AnswerCall(text, settings, state.throttle, clock, state.values, [&] {
-        LogReader reader(state.record);
-        if (!RunPass(settings.logPath, file, reader, state.resume))
+    return AnswerCall(text, settings, state.throttle, state.pass, clock, state.values, [&](PassTurn& turn) {
+        LogReader reader(state.record, turn.Piece(), turn.PassWidth());
+        if (!RunPass(settings.logPath, file, reader, state.resume, turn.Blocks()))
             return false;
         DeriveValues(state);
         return true;

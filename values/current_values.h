@@ -4,7 +4,9 @@
 #include "reading/log_pass.h"
 #include "record/source_field.h"
 #include "settings/monitor_settings.h"
+#include "values/pass_memory.h"
 #include "values/read_throttle.h"
+#include "values/value_call.h"
 
 namespace logvalues {
 
@@ -13,11 +15,12 @@ struct CurrentValues {
     char values[kValueSources][kFieldSize];     // cut fields of sources 1 to 4
     ReadThrottle throttle;
     ResumePoint resume;                         // where the next pass goes on
+    PassMemory pass;                            // what a pass works in, one at a time
 };
 
 // Answers the host's Actual(text). The result points into state or is a constant
 // message text; it stays valid as long as state does. A call that finds another
-// thread's pass running (log_pass.h) answers from what was read before.
+// thread's pass of state running waits for it and answers what it read.
 ValueText AnswerActual(CurrentValues& state, const char* text,
                        const settings::MonitorSettings& settings, Clock& clock, LogFile& file);
 

@@ -6,17 +6,20 @@
 
 namespace logvalues {
 
-// Current UTC time in 100-nanosecond units since 1601: GetSystemTimeAsFileTime on
-// Windows (plugin/log_file_win32.h), a fake in tests.
+// Current UTC time in 100-nanosecond units since 1601, and a rest while another
+// thread's pass runs: GetSystemTimeAsFileTime and Sleep on Windows
+// (plugin/log_file_win32.h), fakes in tests.
 struct Clock {
     virtual uint64_t Now() = 0;
+    // Lets other threads run for a while (a millisecond or so).
+    virtual void Rest() = 0;
 
 protected:
     ~Clock() = default;
 };
 
 // The time of a value function's last re-read. Read and written whole: a call checks
-// it without the pass turn (log_pass.h), which another thread's pass may hold.
+// it without the pass turn (pass_memory.h), which another thread's pass may hold.
 struct ReadThrottle {
     alignas(8) uint64_t lastRead;  // 0: never read
 };

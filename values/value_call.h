@@ -1,27 +1,39 @@
-// The steps of a value function's call, Actual's and Max's alike.
+// The steps of a value function's call, Actual's and Max's alike, and the texts it
+// answers.
 #pragma once
 
-#include "reading/log_pass.h"
 #include "record/source_field.h"
 #include "settings/monitor_settings.h"
+#include "values/pass_memory.h"
 #include "values/read_throttle.h"
 #include "values/source_number.h"
 
 namespace logvalues {
 
-// The source number in text, if in range; a re-read when one is due and this call gets
-// the pass turn (log_pass.h), reread() returning false when the log cannot be opened;
-// then the answer from the source's cut field in values.
+// A value function's answer: a NUL-terminated text in storage the module owns for
+// as long as it is loaded. The host never frees it.
+using ValueText = const char*;
+
+inline constexpr ValueText kInvalidParameter = "Invalid parameter";
+inline constexpr ValueText kErrorOpening = "Error opening the file";
+
+// The source number in text, if in range; a re-read when one is due, in the function's
+// pass memory, reread(turn) returning false when the log cannot be opened; then the
+// answer from the source's cut field in values. A call that meets a pass of its own
+// function waits for it and answers what it read.
 template <typename Reread>
 ValueText AnswerCall(const char* text, const settings::MonitorSettings& settings, ReadThrottle& throttle,
-                     Clock& clock, const char (&values)[kValueSources][kFieldSize], Reread reread) {
+                     PassMemory& memory, Clock& clock, const char (&values)[kValueSources][kFieldSize],
+                     Reread reread) {
     int32_t n = SourceInRange(text, settings.sourceCount);
     if (n == 0)
         return kInvalidParameter;
     uint64_t now = clock.Now();
-    if (IsDue(throttle, now)) {
-        PassTurn turn;
-        if (turn.Taken() && TakeIfDue(throttle, now) && !reread())
+    if (IsDue(throttle, now) || memory.Busy()) {
+        PassTurn turn(memory, clock);
+        if (turn.Waited())
+            now = clock.Now();  // the pass waited for may have stored a later time
+        if (TakeIfDue(throttle, now) && !reread(turn))
             return kErrorOpening;
     }
     if (n > kValueSources)
