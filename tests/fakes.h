@@ -46,10 +46,12 @@ private:
 
 struct FakeClock final : logvalues::Clock {
     uint64_t now = kSomeTime;
+    uint64_t step = 0;  // added after each read
     int reads = 0;
     uint64_t Now() override {
         ++reads;
-        return now;
+        now += step;
+        return now - step;
     }
     void Rest() override { std::this_thread::yield(); }
 };

@@ -1,15 +1,15 @@
-// A host that breaks its promise to call from one thread at a time: Actual on one
-// thread and Max on another, every call due, on a log that grows by whole lines.
+// A host that breaks its promise to call from one thread at a time: Actual and Max
+// due at once, each also from two threads, on a log rewritten every round; and calls
+// that meet a pass of their own function, held by hand.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "fakes.h"
 #include "fuzz/reference_reader.h"
@@ -20,64 +20,155 @@ using namespace testing_fakes;
 
 namespace {
 
-// Each answer of Actual (0 to 3, by source) and of Max (4 to 7) must be one that a
-// whole read of some state of the log gave, and end within its 20 bytes.
-TEST(TwoThreads, ActualAndMaxAtOnceAnswerAsAWholeReadOfTheLog) {
+settings::MonitorSettings FourSources() {
     settings::MonitorSettings s{};
     strcpy(s.logPath, "log");
     strcpy(s.sourcesText, "+a,+b,+c,+d");
     settings::SplitSources(s);
-    std::string log = Log("");
-    std::set<std::string> possible[8], got[8];
-    auto addWholeRead = [&] {
+    return s;
+}
+
+// The log of round r: records before its own, whose values rise with r.
+std::string LogOfRound(int r) {
+    return Log(Line("5.5", "90", "0,5", "7") + Line(std::to_string(10 + r % 50) + "." + std::to_string(r % 10),
+                                                   std::to_string(100 + r), std::to_string(r % 7) + ",5",
+                                                   r % 3 ? std::to_string(500 + r) : "N/A"));
+}
+
+// What a whole read gives: Actual's answers (0 to 3) and Max's (4 to 7) of the oracle,
+// Max's over every record read since load.
+struct Expected {
+    std::vector<logvalues::LogRecord> records;
+    std::string answers[8];
+
+    void Read(const std::string& log) {
         logvalues::LogRecord last{};
-        std::vector<logvalues::LogRecord> records;
         reference::ReadLog(reinterpret_cast<const unsigned char*>(log.data()), log.size(), last, records);
         reference::Maxima maxima = reference::FoldMaxima(records);
         for (int j = 0; j < 4; ++j) {
-            possible[j].insert(reference::Answered(reference::Cut(last.fields[3 + j], j), j));
-            possible[4 + j].insert(reference::Answered(maxima[j], j));
+            answers[j] = reference::Answered(reference::Cut(last.fields[3 + j], j), j);
+            answers[4 + j] = reference::Answered(maxima[j], j);
         }
+    }
+};
+
+// Calls Actual (max false) or Max for sources 1 to 4 with a clock and a file of its own;
+// returns how often it opened the file. Its clock ticks, from a moment before now.
+int AskAll(bool max, logvalues::CurrentValues& current, logvalues::RunningMaxima& maxima,
+           const settings::MonitorSettings& s, uint64_t now, const std::string& log, std::string* answers) {
+    FakeClock clock;
+    clock.now = now - 1;
+    clock.step = 2;
+    FakeLogFile file;
+    file.bytes = log;
+    for (int n = 1; n <= 4; ++n) {
+        std::string text = std::to_string(n);
+        const char* answer = max ? logvalues::AnswerMax(maxima, text.c_str(), s, clock, file)
+                                 : logvalues::AnswerActual(current, text.c_str(), s, clock, file);
+        answers[n - 1] = std::string(answer, strnlen(answer, 20));
+    }
+    return file.opens;
+}
+
+// Every round both functions are due, each called from two threads at once: every
+// answer is the round's, never one from before because another thread was reading.
+TEST(TwoThreads, ActualAndMaxDueAtOnceAnswerTheLogAsItIs) {
+    const settings::MonitorSettings s = FourSources();
+    auto current = std::make_unique<logvalues::CurrentValues>();
+    auto maxima = std::make_unique<logvalues::RunningMaxima>();
+    Expected expected;
+    std::string log = LogOfRound(0);
+    expected.Read(log);
+    std::string first[8];
+    AskAll(false, *current, *maxima, s, kSomeTime, log, first);
+    AskAll(true, *current, *maxima, s, kSomeTime, log, first + 4);
+    for (int round = 1; round <= 100; ++round) {
+        log = LogOfRound(round);
+        expected.Read(log);
+        uint64_t now = kSomeTime + round * 5 * kSecond;
+        std::string got[4][4];  // two threads each of Actual and of Max
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&, t] {
+                for (ready++; ready < 4;)  // all four call at once
+                    std::this_thread::yield();
+                AskAll(t >= 2, *current, *maxima, s, now, log, got[t]);
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        for (int t = 0; t < 4; ++t) {
+            for (int j = 0; j < 4; ++j)
+                ASSERT_EQ(got[t][j], expected.answers[(t >= 2) * 4 + j])
+                    << "round " << round << ", " << (t >= 2 ? "Max" : "Actual") << " for source " << j + 1;
+        }
+    }
+}
+
+// A call that meets a pass of its own function waits for it and answers the log as
+// it is: the pass is held by hand, so the call meets it whatever the timing.
+struct HeldCase {
+    const char* what;
+    bool max;
+    bool passWhileHeld;  // the holder re-reads, as a running pass does; else it only holds
+};
+
+TEST(TwoThreads, ACallThatMeetsARunningPassAnswersWhatItRead) {
+    const HeldCase cases[] = {
+        {"Actual, due, meets a hold", false, false},
+        {"Max, due, meets a hold", true, false},
+        {"Actual, not due, meets a pass", false, true},
+        {"Max, not due, meets a pass", true, true},
     };
-    addWholeRead();
-    std::mutex logLock;
-    std::atomic<bool> done{false};
-    auto caller = [&](bool max, std::set<std::string>* answers) {
+    const settings::MonitorSettings s = FourSources();
+    for (const HeldCase& c : cases) {
+        SCOPED_TRACE(c.what);
         auto current = std::make_unique<logvalues::CurrentValues>();
         auto maxima = std::make_unique<logvalues::RunningMaxima>();
-        FakeClock clock;
-        FakeLogFile file;
-        for (int call = 0; call < 800 || !done; ++call) {
-            {
-                std::lock_guard<std::mutex> hold(logLock);
-                file.bytes = log;
-            }
-            clock.now += 5 * kSecond;
-            std::string n = std::to_string(call % 4 + 1);
-            const char* answer = max ? logvalues::AnswerMax(*maxima, n.c_str(), s, clock, file)
-                                     : logvalues::AnswerActual(*current, n.c_str(), s, clock, file);
-            ASSERT_LT(strnlen(answer, 20), 20u);
-            answers[call % 4].insert(answer);
-        }
-    };
-    std::thread actual(caller, false, got), max(caller, true, got + 4);
-    for (unsigned i = 0; i < 300; ++i) {
-        std::string line = Line(std::to_string(i * 37 % 101) + "." + std::to_string(i % 10), std::to_string(i % 13 * 100),
-                                std::to_string(i % 7) + ",5", i % 5 ? std::to_string(1000 - i) : "N/A");
+        std::string before[4], got[4];
+        AskAll(c.max, *current, *maxima, s, kSomeTime, LogOfRound(0), before);
+        Expected expected;
+        expected.Read(LogOfRound(0));
+        expected.Read(LogOfRound(1));
+        const uint64_t now = kSomeTime + 5 * kSecond;
+        std::atomic<bool> answered{false};
+        int opens = 0;
+        std::thread caller;
         {
-            std::lock_guard<std::mutex> hold(logLock);
-            log += line;
-            addWholeRead();
+            FakeClock clock;
+            clock.now = now;
+            FakeLogFile file;
+            file.bytes = LogOfRound(1);
+            logvalues::PassMemory& memory = c.max ? maxima->pass : current->pass;
+            logvalues::ReadThrottle& throttle = c.max ? maxima->throttle : current->throttle;
+            logvalues::PassTurn hold(memory, clock);
+            if (c.passWhileHeld) {
+                ASSERT_TRUE(logvalues::TakeIfDue(throttle, now));  // what a pass does first
+            }
+            caller = std::thread([&] {
+                opens = AskAll(c.max, *current, *maxima, s, now, LogOfRound(1), got);
+                answered = true;
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            EXPECT_FALSE(answered) << "answered while its function's pass ran";
+            if (c.passWhileHeld) {
+                logvalues::LogRecord& record = c.max ? maxima->record : current->record;
+                logvalues::MaxJudge judge(maxima->maxima, hold.Undecided(), hold.PassWidth());
+                logvalues::LogReader reader = c.max ? logvalues::LogReader(record, hold.Piece(), hold.PassWidth(), judge)
+                                                    : logvalues::LogReader(record, hold.Piece(), hold.PassWidth());
+                ASSERT_TRUE(logvalues::RunPass(s.logPath, file, reader, (c.max ? maxima->resume : current->resume),
+                                               hold.Blocks()));
+                if (!c.max) {  // Actual answers its record's fields cut
+                    for (int n = 1; n <= 4; ++n)
+                        logvalues::CutSourceField(current->record, n, current->values[n - 1]);
+                }
+            }
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
-    }
-    done = true;
-    actual.join();
-    max.join();
-    for (int i = 0; i < 8; ++i) {
-        for (const std::string& answer : got[i])
-            EXPECT_TRUE(possible[i].count(answer)) << (i < 4 ? "Actual" : "Max") << " for source " << i % 4 + 1
-                                                   << " answered '" << answer << "', which no whole read gave";
+        caller.join();
+        EXPECT_EQ(opens, c.passWhileHeld ? 0 : 1) << "passes of the call that waited";
+        for (int j = 0; j < 4; ++j)
+            EXPECT_EQ(got[j], expected.answers[c.max * 4 + j]) << "source " << j + 1;
     }
 }
 
