@@ -44,6 +44,10 @@ MaxJudge::MaxJudge(Maxima& maxima, UndecidedList& undecided, Width width)
         bars_[source - 1] = BarOf(fold_.Key(source), maxima_.byteAfterDigits[source - 1], source);
 }
 
+Width MaxJudge::QuickTestWidth() const {
+    return quickTest_ == QuickTestEachValue ? Width::kSse2 : Width::kAvx2;
+}
+
 inline void MaxJudge::Offer(int source, const unsigned char* field, int length) {
     if (fold_.Offer(source, field, length))
         Raised(source, field, length);

@@ -46,6 +46,9 @@ public:
     // width runs, in undecided.
     MaxJudge(Maxima& maxima, UndecidedList& undecided, Width width);
 
+    // The width of the quick test this judge runs.
+    Width QuickTestWidth() const;
+
     // Every value among the piece's runs. The complete records are put to the quick
     // test at once, against the bars as they stand: a maximum only rises, so a value
     // that an older bar turns away ranks no higher than the newer maximum either. The
@@ -65,7 +68,7 @@ private:
     UndecidedList& undecided_;
     MaximaFold fold_;
     ValueBar bars_[kValueSources];
-    QuickTestFn quickTest_;
+    const QuickTestFn quickTest_;
 };
 
 }  // namespace logvalues

@@ -92,6 +92,63 @@ TEST_F(ResumeTest, GrownLogIsReadFromTheLastRecord) {
     EXPECT_LT(read, file.bytes.size() / 10);
 }
 
+// Each pass goes on from a mark at an offset d from the start of a block, for every d
+// around it: the first pass from the file's start, each later one from the mark
+// before, read in blocks of chunk bytes. Each appends a record placed so, and reads
+// only the checked bytes, the record before and what was appended.
+TEST_F(ResumeTest, PassesGoOnFromAMarkAtEveryOffsetAroundABlocksEdge) {
+    for (size_t chunk : {size_t{1000}, size_t{5000}, size_t{logvalues::kPassBlockSize}}) {
+        for (int d = -8; d <= 8; ++d) {
+            state = {};
+            file = {};
+            file.chunk = chunk;
+            file.bytes = LogOfLines(20);
+            uint64_t edge = (logvalues::kCheckedBytes / chunk + 1) * chunk;  // past the checked bytes
+            for (int pass = 1; pass <= 4; ++pass) {
+                SCOPED_TRACE("blocks of " + std::to_string(chunk) + ", mark at " + std::to_string(d) +
+                             " from a block's start, pass " + std::to_string(pass));
+                size_t before = file.bytes.size();
+                file.bytes.resize(edge + d, ' ');  // the record starts at the edge, plus d
+                file.bytes += Line(std::to_string(pass) + ".5");
+                uint64_t read = ActualReads();
+                EXPECT_EQ(last, std::to_string(pass) + ".5");
+                if (pass > 1) {
+                    EXPECT_LE(read, 2 * logvalues::kCheckedBytes + file.bytes.size() - before + Line("0.5").size());
+                }
+                edge = edge + d + chunk;  // the next pass reads from the mark
+            }
+        }
+    }
+}
+
+// A read that fails while a pass checks whether it may go on, or while it reads on:
+// the pass answers as one from the start would, or as the log's end there; the next
+// goes on as if there had been none. The log is its header alone or has records.
+TEST_F(ResumeTest, AReadErrorAtEveryReadOfAPassThatCouldGoOn) {
+    const std::string logs[] = {std::string(3 * logvalues::kCheckedBytes, 'h') + "\n\n\n", LogOfLines(200)};
+    for (const std::string& log : logs) {
+        for (int error = 0; error <= 4; ++error) {  // the head check, the check before the mark, the rest
+            SCOPED_TRACE("read " + std::to_string(error) + " fails, " + std::to_string(log.size()) + " bytes");
+            state = {};
+            file = {};
+            file.bytes = log;
+            ActualReads();
+            file.bytes += Line("4.5") + Line("5.5");
+            file.readErrorAt = error;
+            ActualReads();
+            if (error < 2) {
+                EXPECT_EQ(last, "5.5") << "a pass from the start";
+            }
+            file.readErrorAt = -1;
+            file.bytes += Line("6.5", "777");
+            ActualReads("1");
+            EXPECT_EQ(last, "6.5");
+            ActualReads("2");
+            EXPECT_EQ(last, "777");
+        }
+    }
+}
+
 struct ChangeCase {
     const char* what;
     std::function<void(FakeLogFile&)> change;
