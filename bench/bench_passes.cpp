@@ -50,7 +50,7 @@ logvalues::Width g_width = logvalues::kWidest;  // the passes' width: AtTheFloor
 // A value function's state as at load, its passes at g_width.
 template <typename State>
 void MakeAnew(State& values) {
-    MakeAnew(values);
+    values = {};
     values.pass.LimitWidth(g_width);
 }
 
