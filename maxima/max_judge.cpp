@@ -44,8 +44,8 @@ MaxJudge::MaxJudge(Maxima& maxima, UndecidedList& undecided, Width width)
         bars_[source - 1] = BarOf(fold_.Key(source), maxima_.byteAfterDigits[source - 1], source);
 }
 
-Width MaxJudge::QuickTestWidth() const {
-    return quickTest_ == QuickTestEachValue ? Width::kSse2 : Width::kAvx2;
+Width QuickTestWidth(const MaxJudge& judge) {
+    return judge.quickTest_ == QuickTestEachValue ? Width::kSse2 : Width::kAvx2;
 }
 
 inline void MaxJudge::Offer(int source, const unsigned char* field, int length) {

@@ -46,8 +46,6 @@ public:
     // width runs, in undecided.
     MaxJudge(Maxima& maxima, UndecidedList& undecided, Width width);
 
-    // The width of the quick test this judge runs.
-    Width QuickTestWidth() const;
 
     // Every value among the piece's runs. The complete records are put to the quick
     // test at once, against the bars as they stand: a maximum only rises, so a value
@@ -60,6 +58,8 @@ public:
     void TakeRun(int field, const unsigned char* stored, int length) override;
 
 private:
+    friend Width QuickTestWidth(const MaxJudge& judge);
+
     void JudgeAt(int source, const unsigned char* p, uint32_t at, const PieceRuns& piece);
     void Offer(int source, const unsigned char* field, int length);
     [[gnu::cold]] void Raised(int source, const unsigned char* field, int length);  // a few times a log
@@ -70,5 +70,9 @@ private:
     ValueBar bars_[kValueSources];
     const QuickTestFn quickTest_;
 };
+
+// The width of the quick test judge runs. (Not a member: a test's call of a member of
+// this class, built without run-time type information, would need its type's.)
+Width QuickTestWidth(const MaxJudge& judge);
 
 }  // namespace logvalues

@@ -131,7 +131,7 @@ logvalues::ReaderMark Pass(AtWidth& at, LogRecord& record, logvalues::Maxima* ma
     }
     logvalues::MaxJudge judge(*maxima, Memory().undecided, at.width);
     logvalues::LogReader reader(record, Memory().piece, at.width, judge);
-    at.readingsAtAnother += judge.QuickTestWidth() != at.width;
+    at.readingsAtAnother += logvalues::QuickTestWidth(judge) != at.width;
     return Read(reader, bytes, size, edges, mark, at);
 }
 
