@@ -47,11 +47,18 @@ struct SteppingClock final : logvalues::Clock {
 
 logvalues::Width g_width = logvalues::kWidest;  // the passes' width: AtTheFloor keeps to SSE2
 
-// A value function's state as at load, its passes at g_width.
+// A value function's state as at load but for its pass memory, which keeps nothing
+// from one pass to the next but the width (a copy of a whole new state would be timed
+// too), and which runs the passes at g_width.
 template <typename State>
 void MakeAnew(State& values) {
-    values = {};
-    values.pass.LimitWidth(g_width);
+    values.record = {};
+    values.throttle = {};
+    values.resume.valid = false;
+    if constexpr (requires { values.maxima; })
+        values.maxima = {};
+    else
+        memset(values.values, 0, sizeof values.values);
 }
 
 std::string g_logDir;  // the logs' folder, of this process's own: main makes it and removes it
@@ -103,6 +110,7 @@ void WholePass(benchmark::State& state, Answer<State> answer) {
     std::string path = LogOf(static_cast<int>(state.range(0)));
     settings::MonitorSettings s = SettingsFor(path);
     static State values;
+    values.pass.LimitWidth(g_width);
     PosixLogFile file;
     SteppingClock clock;
     for (auto _ : state) {
