@@ -72,6 +72,14 @@ std::string Log(const std::string& body) {
     return "Quintavo hardware log\r\nDate Time Sensors\r\n---\r\n" + body;
 }
 
+settings::MonitorSettings FourSources() {
+    settings::MonitorSettings s{};
+    strcpy(s.logPath, "C:\\Quintavo\\log.txt");
+    strcpy(s.sourcesText, "+Temp,+Clock,+Volt,+Fan");
+    settings::SplitSources(s);
+    return s;
+}
+
 std::string Line(const std::string& v1, const std::string& v2, const std::string& v3,
                  const std::string& v4) {
     return "12/05/2026 10:00:00 0 " + v1 + "\xB0" "C #" + v2 + "MH #" + v3 + "volt #" + v4 + "rpm!\r\n";

@@ -103,6 +103,9 @@ inline logvalues::Width CpuWidth() {
     return logvalues::WidthUpTo(logvalues::kWidest);
 }
 
+// The monitor's settings of a log at C:\Quintavo\log.txt with four sources.
+settings::MonitorSettings FourSources();
+
 // A log: three header lines, then the given text.
 std::string Log(const std::string& body);
 

@@ -18,14 +18,6 @@ using namespace testing_fakes;
 
 namespace {
 
-settings::MonitorSettings FourSources() {
-    settings::MonitorSettings s{};
-    strcpy(s.logPath, "C:\\Quintavo\\log.txt");
-    strcpy(s.sourcesText, "+Temp,+Clock,+Volt,+Fan");
-    settings::SplitSources(s);
-    return s;
-}
-
 struct Answers {
     std::array<std::string, 4> actual, max;  // sources 1 to 4
     bool operator==(const Answers&) const = default;

@@ -20,14 +20,6 @@ using namespace testing_fakes;
 
 namespace {
 
-settings::MonitorSettings FourSources() {
-    settings::MonitorSettings s{};
-    strcpy(s.logPath, "log");
-    strcpy(s.sourcesText, "+a,+b,+c,+d");
-    settings::SplitSources(s);
-    return s;
-}
-
 // The log of round r: records before its own, whose values rise with r.
 std::string LogOfRound(int r) {
     return Log(Line("5.5", "90", "0,5", "7") + Line(std::to_string(10 + r % 50) + "." + std::to_string(r % 10),
