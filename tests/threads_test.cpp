@@ -99,19 +99,24 @@ TEST(TwoThreads, ActualAndMaxDueAtOnceAnswerTheLogAsItIs) {
 }
 
 // A call that meets a pass of its own function waits for it and answers the log as
-// it is: the pass is held by hand, so the call meets it whatever the timing.
+// it is; one that meets a pass of the other function does not wait. The pass is held
+// by hand, so the call meets it whatever the timing.
+enum class Holder { kOwnHold, kOwnPass, kOthersHold };  // a pass re-reads; a hold only holds
+
 struct HeldCase {
     const char* what;
     bool max;
-    bool passWhileHeld;  // the holder re-reads, as a running pass does; else it only holds
+    Holder holder;
 };
 
 TEST(TwoThreads, ACallThatMeetsARunningPassAnswersWhatItRead) {
     const HeldCase cases[] = {
-        {"Actual, due, meets a hold", false, false},
-        {"Max, due, meets a hold", true, false},
-        {"Actual, not due, meets a pass", false, true},
-        {"Max, not due, meets a pass", true, true},
+        {"Actual, due, meets a hold", false, Holder::kOwnHold},
+        {"Max, due, meets a hold", true, Holder::kOwnHold},
+        {"Actual, not due, meets a pass", false, Holder::kOwnPass},
+        {"Max, not due, meets a pass", true, Holder::kOwnPass},
+        {"Actual, due, meets Max's hold", false, Holder::kOthersHold},
+        {"Max, due, meets Actual's hold", true, Holder::kOthersHold},
     };
     const settings::MonitorSettings s = FourSources();
     for (const HeldCase& c : cases) {
@@ -132,24 +137,25 @@ TEST(TwoThreads, ACallThatMeetsARunningPassAnswersWhatItRead) {
             clock.now = now;
             FakeLogFile file;
             file.bytes = LogOfRound(1);
-            logvalues::PassMemory& memory = c.max ? maxima->pass : current->pass;
+            const bool ownHeld = c.holder != Holder::kOthersHold;
+            logvalues::PassMemory& memory = c.max == ownHeld ? maxima->pass : current->pass;
             logvalues::ReadThrottle& throttle = c.max ? maxima->throttle : current->throttle;
             logvalues::PassTurn hold(memory, clock);
-            if (c.passWhileHeld) {
-                ASSERT_TRUE(logvalues::TakeIfDue(throttle, now));  // what a pass does first
-            }
+            if (c.holder == Holder::kOwnPass)
+                logvalues::TakeIfDue(throttle, now);  // what a pass does first
             caller = std::thread([&] {
                 opens = AskAll(c.max, *current, *maxima, s, now, LogOfRound(1), got);
                 answered = true;
             });
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            EXPECT_FALSE(answered) << "answered while its function's pass ran";
-            if (c.passWhileHeld) {
+            for (int waited = 0; waited < (ownHeld ? 3 : 1000) && !answered; ++waited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_EQ(answered, !ownHeld) << "answered while the pass was held";
+            if (c.holder == Holder::kOwnPass) {
                 logvalues::LogRecord& record = c.max ? maxima->record : current->record;
                 logvalues::MaxJudge judge(maxima->maxima, hold.Undecided(), hold.PassWidth());
                 logvalues::LogReader reader = c.max ? logvalues::LogReader(record, hold.Piece(), hold.PassWidth(), judge)
                                                     : logvalues::LogReader(record, hold.Piece(), hold.PassWidth());
-                ASSERT_TRUE(logvalues::RunPass(s.logPath, file, reader, (c.max ? maxima->resume : current->resume),
+                EXPECT_TRUE(logvalues::RunPass(s.logPath, file, reader, (c.max ? maxima->resume : current->resume),
                                                hold.Blocks()));
                 if (!c.max) {  // Actual answers its record's fields cut
                     for (int n = 1; n <= 4; ++n)
@@ -158,7 +164,7 @@ TEST(TwoThreads, ACallThatMeetsARunningPassAnswersWhatItRead) {
             }
         }
         caller.join();
-        EXPECT_EQ(opens, c.passWhileHeld ? 0 : 1) << "passes of the call that waited";
+        EXPECT_EQ(opens, c.holder == Holder::kOwnPass ? 0 : 1) << "passes of the call";
         for (int j = 0; j < 4; ++j)
             EXPECT_EQ(got[j], expected.answers[c.max * 4 + j]) << "source " << j + 1;
     }
