@@ -4,6 +4,7 @@
 // goes on from where the last one ended relies.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -103,6 +104,8 @@ void TimeLargeLog(Session& s) {
     }
     ReadWhole(s.Log());  // the file in the cache, as for the passes after it
     double loop = MillisecondsOf([&] { ReadWhole(s.Log()); });
+    for (int again = 0; again < 2; ++again)  // the fastest of three: the least disturbed
+        loop = std::min(loop, MillisecondsOf([&] { ReadWhole(s.Log()); }));
     if (!s.Start(kSources))
         return s.Tell("the plug-in's passes over 64 MiB", "(the plug-in did not start)");
     double actual = MillisecondsOf([&] { s.Actual("1"); });
