@@ -79,7 +79,7 @@ bool PrintHeader(CheckRun& run, bool quick) {
     printf("  HKEY_LOCAL_MACHINE is HKEY_CURRENT_USER\\%s\\%s for this run; its logs are in %s\n", kRunsKey,
            run.place->name.c_str(), run.place->folder.c_str());
     printf("  %s; a line a check: what was done, the answer expected and the answer given (about %d s)\n",
-           quick ? "quick: no timing of a large log" : "every check", quick ? 12 : 20);
+           quick ? "quick: no timing of a large log" : "every check", quick ? 11 : 15);
     fflush(stdout);
     return true;
 }

@@ -44,6 +44,8 @@ start() {
 in_folder() { mkdir -p "$work/$1" && echo "--folder $(winpath "$work/$1")"; }
 
 passed=0 failed=0
+tally() {  # tally WHAT PROBLEMS: passed when there are none
+    [ -z "$2" ] && passed=$((passed + 1)) || { failed=$((failed + 1)) && echo "FAILED: $1: $2" && false; }; }
 # expect NAME STATUS PATTERN [SECONDS]: how the run ended, a line of its output, its time
 expect() {
     local status seconds out problems=
@@ -54,13 +56,7 @@ expect() {
     tail -n1 <<<"$out" | grep -q -E '^[0-9]+ passed, [0-9]+ failed$' || problems+=" no closing count;"
     [ -z "${4:-}" ] || [ "$seconds" -le "$4" ] || problems+=" ${seconds} s, more than $4;"
     [ -z "$(ls -A "$work/$1" 2>/dev/null)" ] || problems+=" left $(ls -A "$work/$1");"
-    if [ -z "$problems" ]; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAILED: $1:$problems"
-        sed 's/^/    /' <<<"$out"
-    fi
+    tally "$1" "$problems" || sed 's/^/    /' <<<"$out"
 }
 
 start quick - --quick $(in_folder quick)
@@ -69,31 +65,22 @@ expect quick 0 '^[1-9][0-9]* passed, 0 failed$' 20
 grep -E '^(g |qxhost|  [A-Z])' "$work/quick.out" | tr -d '\r'
 
 # Each fault and the check that finds it: a, b, c1/c2, d1 to d4, e.
-faults=(
-    "never-rereads b"
-    "max-keeps-last a"
-    "max-by-text a"
-    "resumes-over-replaced d"
-    "machine-key a"
-    "strict-number e"
-    "opens-for-writing c"
-    "sticky-error c"
-)
+faults=("never-rereads b" "max-keeps-last a" "max-by-text a" "resumes-over-replaced d" "machine-key a"
+        "strict-number e" "opens-for-writing c" "sticky-error c")
 start whole -
 start wrong-right none --quick $(in_folder wrong-right)
 for f in "${faults[@]}"; do
     start "${f% *}" "${f% *}" --quick $(in_folder "${f% *}")
 done
 # A run killed midway leaves its key and folder; the next run removes them.
-mkdir -p "$work/killed"
-"$here/../scripts/wine-run" "$bin/qxhost.exe" "$bin/QuintavoExtract.dll" selfcheck --quick \
-    --folder "$(winpath "$work/killed")" >/dev/null 2>&1 &
+killed=$(in_folder after-killed)
+"$here/../scripts/wine-run" "$bin/qxhost.exe" "$bin/QuintavoExtract.dll" selfcheck --quick $killed >/dev/null 2>&1 &
 victim=$!
-for _ in $(seq 200); do [ -n "$(ls -A "$work/killed")" ] && break; sleep 0.1; done
+for _ in $(seq 200); do [ -n "$(ls -A "$work/after-killed")" ] && break; sleep 0.1; done
 sleep 2
 { kill -KILL $victim && wait $victim; } 2>/dev/null
-left=$(reg query "$runs"; ls -A "$work/killed")
-start after-killed - --quick --folder "$(winpath "$work/killed")"
+left=$(reg query "$runs"; ls -A "$work/after-killed")
+start after-killed - --quick $killed
 wait
 
 expect whole 0 '^f   Max.s whole pass over it: [0-9.]+ ms' 60
@@ -103,22 +90,17 @@ for f in "${faults[@]}"; do
 done
 grep -E '^f ' "$work/whole.out" | tr -d '\r'
 echo "selfcheck --quick took $(cut -d' ' -f2 "$work/quick.status") s alone; selfcheck $(cut -d' ' -f2 "$work/whole.status") s beside the other runs"
-if grep -q 'selfcheck\\[0-9]' <<<"$left" && grep -q '^QuintavoExtract selfcheck [0-9]' <<<"$left"; then
-    expect after-killed 0 '^[1-9][0-9]* passed, 0 failed$'
-else
-    failed=$((failed + 1)) && echo "FAILED: the killed run left no key and folder to remove:" "$left"
-fi
+grep -q 'selfcheck\\[0-9]' <<<"$left" && grep -q '^QuintavoExtract selfcheck [0-9]' <<<"$left"
+tally "a killed run's key and folder, for the next run to remove" "$([ $? -eq 0 ] || echo "none: $left")"
+expect after-killed 0 '^[1-9][0-9]* passed, 0 failed$'
 
 # Nothing of a run is left, and the machine's key is as it was.
-check_left() {  # check_left WHAT LEFT
-    if [ -z "$2" ]; then passed=$((passed + 1)); else failed=$((failed + 1)) && echo "FAILED: $1: $2"; fi
-}
-check_left "a key of a run under HKEY_CURRENT_USER" "$(reg query "$runs" >/dev/null && reg query "$runs" /s)"
-check_left "a folder of a run in %TEMP%" "$(ls "$WINEPREFIX"/drive_c/users/*/Temp | grep 'QuintavoExtract selfcheck')"
-check_left "the machine's monitor key changed" "$(diff <(echo "$machine_before") <(machine_key))"
+tally "a key of a run under HKEY_CURRENT_USER" "$(reg query "$runs" >/dev/null && reg query "$runs" /s)"
+tally "a folder of a run in %TEMP%" "$(ls "$WINEPREFIX"/drive_c/users/*/Temp | grep 'QuintavoExtract selfcheck')"
+tally "the machine's monitor key changed" "$(diff <(echo "$machine_before") <(machine_key))"
 out=$("$here/../scripts/wine-run" "$bin/qxhost.exe" "$bin/QuintavoExtract.dll" selfcheck --fast 2>&1)
 [ $? -eq 2 ] && grep -q 'selfcheck \[--folder DIR\] \[--quick\]' <<<"$out"
-check_left "selfcheck --fast: no usage" "$([ $? -eq 0 ] || echo "$out")"
+tally "selfcheck --fast: no usage" "$([ $? -eq 0 ] || echo "$out")"
 
 echo "selfcheck: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

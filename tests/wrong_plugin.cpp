@@ -1,19 +1,12 @@
-// A plug-in of the tests' own for selfcheck_test: the protocol's exports, answered
-// plainly (the log read with stdio at each re-read), and wrong in the one way that
-// the environment variable QX_WRONG names, so that the test sees which of selfcheck's
-// checks finds it:
-//   never-rereads          reads the log at its first call and never again
-//   max-keeps-last         Max answers the last value, not the highest
-//   max-by-text            Max ranks values as text
-//   resumes-over-replaced  a re-read goes on from where the last ended whenever the log is not smaller
-//   machine-key            undoes the redirection of HKEY_LOCAL_MACHINE and reads the machine's key
-//   strict-number          a source number is digits alone
-//   opens-for-writing      opens the log for reading and writing
-//   sticky-error           once the log did not open, it answers so for good
-// Without QX_WRONG it answers as the plug-in does, as far as selfcheck's logs go.
+// A plug-in of the tests' own for selfcheck_test: the protocol's exports answered
+// plainly (the log read with stdio at each re-read), right as far as selfcheck's logs
+// go, or wrong in the one way that QX_WRONG names (never-rereads, max-keeps-last,
+// max-by-text, resumes-over-replaced: goes on from its mark whenever the log is not
+// smaller, machine-key: undoes the redirection of HKEY_LOCAL_MACHINE, strict-number,
+// opens-for-writing, sticky-error: an open that failed is never tried again).
 #include <windows.h>
 
-#include <cctype>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -45,32 +38,24 @@ ULONGLONG NowMs() {
 }
 
 bool IsNumber(const char* s) {
-    s += *s == '+' || *s == '-';
-    const char* digits = s;
-    while (isdigit(static_cast<unsigned char>(*s)))
-        ++s;
-    if (s == digits)
-        return false;
-    if (*s == '.' || *s == ',')
-        for (++s; isdigit(static_cast<unsigned char>(*s));)
-            ++s;
-    return *s == '\0';
+    size_t sign = *s == '+' || *s == '-', digits = strspn(s + sign, "0123456789");
+    const char* rest = s + sign + digits;
+    return digits > 0 && (!*rest || ((*rest == '.' || *rest == ',') && !rest[1 + strspn(rest + 1, "0123456789")]));
 }
 
 double NumberOf(const char* s) {
     char copy[20];
     lstrcpynA(copy, s, sizeof copy);
-    if (char* comma = strchr(copy, ','))
-        *comma = '.';
+    std::replace(copy, copy + strlen(copy), ',', '.');
     return atof(copy);
 }
 
 bool Above(const char* value, const char* max) {
     if (!*max || Fault("max-keeps-last"))
         return true;
-    if (Fault("max-by-text") || IsNumber(value) != IsNumber(max))
-        return Fault("max-by-text") ? strcmp(value, max) > 0 : IsNumber(value);
-    return IsNumber(value) ? NumberOf(value) > NumberOf(max) : strcmp(value, max) > 0;
+    if (!Fault("max-by-text") && IsNumber(value) != IsNumber(max))
+        return IsNumber(value);
+    return IsNumber(value) && !Fault("max-by-text") ? NumberOf(value) > NumberOf(max) : strcmp(value, max) > 0;
 }
 
 // Source 1 drops its last 2 characters, source 2 its first and last 2, sources 3 and 4
@@ -92,10 +77,9 @@ void Pass(Values& v) {
     if (!f)
         return;
     fseek(f, 0, SEEK_END);
-    long from = Fault("resumes-over-replaced") && ftell(f) >= v.mark ? v.mark : 0;
+    long from = Fault("resumes-over-replaced") && ftell(f) >= v.mark ? v.mark : 0, at = from;
     fseek(f, from, SEEK_SET);
     int lines = from ? 3 : 0, field = 0, length = 0, c;
-    long at = from;
     char text[20];
     while ((c = fgetc(f)) != EOF && c != 0x1A) {
         ++at;
@@ -141,14 +125,10 @@ void LoadSettings() {
     if (Fault("machine-key"))
         RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
     char sources[1024] = "";
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Orvendal\\Quintavo\\Monitoring", 0, KEY_READ, &key) == 0) {
-        DWORD size = sizeof g_path - 1;
-        RegQueryValueExA(key, "LogFilePath", nullptr, nullptr, reinterpret_cast<BYTE*>(g_path), &size);
-        size = sizeof sources - 1;
-        RegQueryValueExA(key, "Sources", nullptr, nullptr, reinterpret_cast<BYTE*>(sources), &size);
-        RegCloseKey(key);
-    }
+    DWORD size = sizeof g_path - 1, sourcesSize = sizeof sources - 1;
+    const char* key = "SOFTWARE\\Orvendal\\Quintavo\\Monitoring";
+    RegGetValueA(HKEY_LOCAL_MACHINE, key, "LogFilePath", RRF_RT_REG_SZ, nullptr, g_path, &size);
+    RegGetValueA(HKEY_LOCAL_MACHINE, key, "Sources", RRF_RT_REG_SZ, nullptr, sources, &sourcesSize);
     for (const char* c = sources; *c; ++c)
         g_sources += *c == '+';
 }
