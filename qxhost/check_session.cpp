@@ -25,7 +25,10 @@ bool Session::Load() {
     if (!copied_ && !CopyFileA(run_.dll.c_str(), copy.c_str(), FALSE))
         return false;
     copied_ = true;
-    return LoadPlugin(copy.c_str(), plugin_) == 0 || (Unload(), false);
+    if (LoadPlugin(copy.c_str(), plugin_) == 0)
+        return true;
+    Unload();  // loaded, but without the protocol's exports
+    return false;
 }
 
 bool Session::Start(const std::string& sources) {

@@ -11,7 +11,7 @@ namespace {
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE;
 constexpr const char* kOpenError = "Error opening the file";
 
-std::string Or(bool done, const std::string& answer) {
+std::string IfWritten(bool done, const std::string& answer) {
     return done ? answer : "(the log could not be written)";
 }
 
@@ -27,13 +27,13 @@ struct Replacement {
 
 void CheckReplaced(Session& s, const Replacement& r, bool (*replace)(Session&)) {
     bool done = WriteLog(s.Log(), LongLog("75,5", "46,5")) && s.Start(kSources);
-    s.Expect("Max 1 of 300 readings, 75,5 the highest", "75,5", Or(done, s.Max("1")));
+    s.Expect("Max 1 of 300 readings, 75,5 the highest", "75,5", IfWritten(done, s.Max("1")));
     s.Actual("1");
     done = done && replace(s);
     if (!s.WaitUntilDue())
         return;
-    s.Expect(std::string("Actual 1 after ") + r.how, r.actual, Or(done, s.Actual("1")));
-    s.Expect(std::string("Max 1 after ") + r.how + ", the new peak", r.max, Or(done, s.Max("1")));
+    s.Expect(std::string("Actual 1 after ") + r.how, r.actual, IfWritten(done, s.Actual("1")));
+    s.Expect(std::string("Max 1 after ") + r.how + ", the new peak", r.max, IfWritten(done, s.Max("1")));
 }
 
 // 320 readings of other values: temperatures 30,0 to 39,0, but 91,0 in reading 100 and
@@ -79,23 +79,23 @@ void CheckAppends(Session& s) {
     bool done = monitor.Create(s.Log(), kShareAll) &&
                 monitor.Append(Header() + LowReadings(1, 200) + Reading(201, "41,0", "1200", "1.45", "990")) &&
                 s.Start(kSources);
-    s.Expect("Actual 1 of 201 readings, held open by the monitor", "41,0", Or(done, s.Actual("1")));
-    s.Expect("Max 3 of 201 readings, 1.45 the highest", "1.45", Or(done, s.Max("3")));
+    s.Expect("Actual 1 of 201 readings, held open by the monitor", "41,0", IfWritten(done, s.Actual("1")));
+    s.Expect("Max 3 of 201 readings, 1.45 the highest", "1.45", IfWritten(done, s.Max("3")));
     done = done && monitor.Append(Reading(202, "43,5", "1310", "1.30", "1000") + "13.12.26 18:41:00 203 44,0\xB0" "C ");
     if (!s.WaitUntilDue())
         return;
     s.Expect("Actual 1 after a reading and the half of one (up to its temperature) were appended", "44,0",
-             Or(done, s.Actual("1")));
-    s.Expect("Actual 2 after that: the half reading has no clock yet", "1310", Or(done, s.Actual("2")));
-    s.Expect("Max 2 after that: 1310 the highest", "1310", Or(done, s.Max("2")));
+             IfWritten(done, s.Actual("1")));
+    s.Expect("Actual 2 after that: the half reading has no clock yet", "1310", IfWritten(done, s.Actual("2")));
+    s.Expect("Max 2 after that: 1310 the highest", "1310", IfWritten(done, s.Max("2")));
     done = done && monitor.Append("#1290MH #1.40Volt #1010_rpm\r\n");
     if (!s.WaitUntilDue())
         return;
-    s.Expect("Actual 2 after the reading's second half", "1290", Or(done, s.Actual("2")));
-    s.Expect("Actual 4 after the reading's second half", "1010", Or(done, s.Actual("4")));
-    s.Expect("Max 1 after the reading's second half", "44,0", Or(done, s.Max("1")));
-    s.Expect("Max 3 after the reading's second half: 1.45 still the highest", "1.45", Or(done, s.Max("3")));
-    s.Expect("Max 4 after the reading's second half", "1010", Or(done, s.Max("4")));
+    s.Expect("Actual 2 after the reading's second half", "1290", IfWritten(done, s.Actual("2")));
+    s.Expect("Actual 4 after the reading's second half", "1010", IfWritten(done, s.Actual("4")));
+    s.Expect("Max 1 after the reading's second half", "44,0", IfWritten(done, s.Max("1")));
+    s.Expect("Max 3 after the reading's second half: 1.45 still the highest", "1.45", IfWritten(done, s.Max("3")));
+    s.Expect("Max 4 after the reading's second half", "1010", IfWritten(done, s.Max("4")));
 }
 
 // A writer that holds the log open for writing and shares it for reading only.
@@ -104,12 +104,12 @@ void CheckSharedForReading(Session& s) {
     bool done = writer.Create(s.Log(), FILE_SHARE_READ) &&
                 writer.Append(Header() + LowReadings(1, 20) + Reading(21, "41,0", "1200", "1.35", "980")) &&
                 s.Start(kSources);
-    s.Expect("Actual 1, a writer holding the log shared for reading only", "41,0", Or(done, s.Actual("1")));
+    s.Expect("Actual 1, a writer holding the log shared for reading only", "41,0", IfWritten(done, s.Actual("1")));
     done = done && writer.Append(Reading(22, "42,5", "1200", "1.35", "980"));
     if (!s.WaitUntilDue())
         return;
-    s.Expect("Actual 1 after it appended a reading", "42,5", Or(done, s.Actual("1")));
-    s.Expect("Max 1 after it appended a reading", "42,5", Or(done, s.Max("1")));
+    s.Expect("Actual 1 after it appended a reading", "42,5", IfWritten(done, s.Actual("1")));
+    s.Expect("Max 1 after it appended a reading", "42,5", IfWritten(done, s.Max("1")));
 }
 
 // A writer that holds the log open and shares it with no one, then closes it.
@@ -117,13 +117,13 @@ void CheckSharedWithNoOne(Session& s) {
     LogWriter writer;
     bool done = writer.Create(s.Log(), 0) && writer.Append(Header() + Reading(1, "41,0", "1200", "1.35", "980")) &&
                 s.Start(kSources);
-    s.Expect("Actual 1, a writer holding the log shared with no one", kOpenError, Or(done, s.Actual("1")));
-    s.Expect("Max 1, a writer holding the log shared with no one", kOpenError, Or(done, s.Max("1")));
+    s.Expect("Actual 1, a writer holding the log shared with no one", kOpenError, IfWritten(done, s.Actual("1")));
+    s.Expect("Max 1, a writer holding the log shared with no one", kOpenError, IfWritten(done, s.Max("1")));
     writer.Close();
     if (!s.WaitUntilDue())
         return;
-    s.Expect("Actual 1 after the writer closed it", "41,0", Or(done, s.Actual("1")));
-    s.Expect("Max 1 after the writer closed it", "41,0", Or(done, s.Max("1")));
+    s.Expect("Actual 1 after the writer closed it", "41,0", IfWritten(done, s.Actual("1")));
+    s.Expect("Max 1 after the writer closed it", "41,0", IfWritten(done, s.Max("1")));
 }
 
 void CheckCutAndWrittenAgain(Session& s) {

@@ -44,12 +44,18 @@ struct SourcesForm {
 };
 
 const SourcesForm kSourcesForms[] = {
-    {kSources, "four", {{"Actual", "4", "980", "source 4"}, {"Actual", "5", "Invalid parameter", "source 5"}}},
-    {"+Temp", "one", {{"Actual", "1", "41,0", "source 1"}, {"Max", "2", "Invalid parameter", "source 2"}}},
-    {"+T+C+V", "three, no commas", {{"Actual", "3", "1.35", "source 3"}, {"Actual", "4", "Invalid parameter", "source 4"}}},
-    {"+A,+B,+C,+D,+E,+F", "six", {{"Max", "4", "980", "source 4"}, {"Actual", "5", "Invalid parameter", "source 5, past four"}}},
-    {"Temp,Clock", "names without '+'", {{"Actual", "1", "Invalid parameter", "source 1"}, {"Max", "1", "Invalid parameter", "source 1"}}},
-    {"", "empty", {{"Actual", "1", "Invalid parameter", "source 1"}, {"Max", "1", "Invalid parameter", "source 1"}}},
+    {kSources, "four",
+     {{"Actual", "4", "980", "source 4"}, {"Actual", "5", "Invalid parameter", "source 5"}}},
+    {"+Temp", "one",
+     {{"Actual", "1", "41,0", "source 1"}, {"Max", "2", "Invalid parameter", "source 2"}}},
+    {"+T+C+V", "three, no commas",
+     {{"Actual", "3", "1.35", "source 3"}, {"Actual", "4", "Invalid parameter", "source 4"}}},
+    {"+A,+B,+C,+D,+E,+F", "six",
+     {{"Max", "4", "980", "source 4"}, {"Actual", "5", "Invalid parameter", "source 5, past four"}}},
+    {"Temp,Clock", "names without '+'",
+     {{"Actual", "1", "Invalid parameter", "source 1"}, {"Max", "1", "Invalid parameter", "source 1"}}},
+    {"", "empty",
+     {{"Actual", "1", "Invalid parameter", "source 1"}, {"Max", "1", "Invalid parameter", "source 1"}}},
 };
 
 // The source numbers a host may send, with the four sources of the log.

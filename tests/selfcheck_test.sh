@@ -89,7 +89,8 @@ for f in "${faults[@]}"; do
     expect "${f% *}" 1 "^${f#* }[0-9]? .*  FAIL$"
 done
 grep -E '^f ' "$work/whole.out" | tr -d '\r'
-echo "selfcheck --quick took $(cut -d' ' -f2 "$work/quick.status") s alone; selfcheck $(cut -d' ' -f2 "$work/whole.status") s beside the other runs"
+echo "selfcheck --quick took $(cut -d' ' -f2 "$work/quick.status") s alone;" \
+     "selfcheck $(cut -d' ' -f2 "$work/whole.status") s beside the other runs"
 grep -q 'selfcheck\\[0-9]' <<<"$left" && grep -q '^QuintavoExtract selfcheck [0-9]' <<<"$left"
 tally "a killed run's key and folder, for the next run to remove" "$([ $? -eq 0 ] || echo "none: $left")"
 expect after-killed 0 '^[1-9][0-9]* passed, 0 failed$'
