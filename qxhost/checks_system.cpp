@@ -50,10 +50,12 @@ void ReadWhole(const std::string& path) {
         CloseHandle(file);
 }
 
+// 64 MiB of readings whose values vary as a monitor's do, each source's own way.
 bool WriteLargeLog(LogWriter& writer, const std::string& path) {
     std::string mib;
     for (int i = 0; mib.size() < (1u << 20); ++i)
-        mib += Reading(i, std::to_string(40 + i % 20) + ",5", std::to_string(1000 + i % 300), "1.35", "980");
+        mib += Reading(i, std::to_string(40 + i % 20) + ",5", std::to_string(1000 + i % 300),
+                       "1." + std::to_string(10 + i % 37), std::to_string(900 + i % 211));
     bool written = writer.Create(path, FILE_SHARE_READ | FILE_SHARE_WRITE) && writer.Append(Header());
     for (int i = 0; written && i < kLargeLogMiB; ++i)
         written = writer.Append(mib);
