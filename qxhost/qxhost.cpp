@@ -7,6 +7,7 @@
 //   qxhost PLUGIN.dll get FUNCTION PARAMETER
 //   qxhost PLUGIN.dll watch [--every S] [--count N]
 //   qxhost PLUGIN.dll configure
+//   qxhost PLUGIN.dll selfcheck [--folder DIR] [--quick]
 #include <windows.h>
 
 #include <cstdio>
@@ -52,7 +53,8 @@ int Usage() {
             "usage: qxhost PLUGIN.dll info\n"
             "       qxhost PLUGIN.dll get FUNCTION PARAMETER   (for example: get Actual 2)\n"
             "       qxhost PLUGIN.dll watch [--every SECONDS] [--count N]\n"
-            "       qxhost PLUGIN.dll configure\n");
+            "       qxhost PLUGIN.dll configure\n"
+            "       qxhost PLUGIN.dll selfcheck [--folder DIR] [--quick]   (checks the plug-in on this machine)\n");
     return kExitUsage;
 }
 
@@ -70,6 +72,19 @@ bool ReadWatchOptions(int argc, char** argv, int& every, int& count) {
     return true;
 }
 
+// selfcheck's options: false when one is not known or --folder lacks its folder.
+bool ReadSelfcheckOptions(int argc, char** argv, const char*& folder, bool& quick) {
+    for (int i = 3; i < argc; ++i) {
+        if (strcmp(argv[i], "--quick") == 0)
+            quick = true;
+        else if (strcmp(argv[i], "--folder") == 0 && i + 1 < argc)
+            folder = argv[++i];
+        else
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 }  // namespace qxhost
 
@@ -79,11 +94,16 @@ int main(int argc, char** argv) {
         return Usage();
     std::string command = argv[2];
     int every = 5, count = 0;
-    bool known = command == "watch" ? ReadWatchOptions(argc, argv, every, count)
+    const char* folder = nullptr;
+    bool quick = false;
+    bool known = command == "watch"       ? ReadWatchOptions(argc, argv, every, count)
+                 : command == "selfcheck" ? ReadSelfcheckOptions(argc, argv, folder, quick)
                                     : (command == "info" || command == "configure") ? argc == 3
                                     : command == "get" && argc == 5;
     if (!known)
         return Usage();
+    if (command == "selfcheck")
+        return Selfcheck(argv[1], folder, quick);
 
     Plugin p = {};
     if (int failed = LoadPlugin(argv[1], p))

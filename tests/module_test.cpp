@@ -377,7 +377,8 @@ DWORD WINAPI ServePipe(void* arg) {
 }
 
 TEST_F(PluginTest, ThingsThatAreNotFilesAnswerPromptly) {
-    const char* pipeName = "\\\\.\\pipe\\qx_module_test_pipe";
+    std::string name = "\\\\.\\pipe\\qx_module_test_pipe_" + std::to_string(GetCurrentProcessId());
+    const char* pipeName = name.c_str();
     HANDLE pipe = CreateNamedPipeA(pipeName, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
     ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
     HANDLE server = CreateThread(nullptr, 0, ServePipe, &pipe, 0, nullptr);
