@@ -170,4 +170,40 @@ TEST(TwoThreads, ACallThatMeetsARunningPassAnswersWhatItRead) {
     }
 }
 
+// A pass that never ends (its thread killed while it read) keeps a call waiting five
+// seconds, then the call answers what was read before; later calls wait no more, and
+// once the memory is let go a due call reads again.
+TEST(TwoThreads, ACallGivesUpOnAPassThatNeverEnds) {
+    const settings::MonitorSettings s = FourSources();
+    auto current = std::make_unique<logvalues::CurrentValues>();
+    auto maxima = std::make_unique<logvalues::RunningMaxima>();
+    std::string before[4], got[4];
+    AskAll(true, *current, *maxima, s, kSomeTime, LogOfRound(0), before);
+    FakeClock clock;
+    auto hold = std::make_unique<logvalues::PassTurn>(maxima->pass, clock);
+    std::atomic<bool> answered{false};
+    std::thread releaser([&] {  // lets go only if the calls did not answer within two seconds
+        for (int waited = 0; waited < 200 && !answered; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!answered)
+            hold.reset();
+    });
+    uint64_t now = kSomeTime + 5 * kSecond;
+    for (int call = 0; call < 2; ++call) {  // the first waits five of its clock's seconds, the next not at all
+        FakeClock waiting;
+        waiting.now = now += 5 * kSecond;
+        waiting.step = kSecond;
+        FakeLogFile file;
+        file.bytes = LogOfRound(1);
+        EXPECT_EQ(logvalues::AnswerMax(*maxima, "1", s, waiting, file), before[0]) << "call " << call;
+        EXPECT_EQ(file.opens, 0);
+        EXPECT_EQ(waiting.reads, call == 0 ? 8 : 2) << "clock reads of call " << call;
+    }
+    answered = true;
+    releaser.join();
+    hold.reset();
+    EXPECT_EQ(AskAll(true, *current, *maxima, s, now += 5 * kSecond, LogOfRound(1), got), 1);
+    EXPECT_NE(got[0], before[0]);
+}
+
 }  // namespace

@@ -27,8 +27,10 @@ public:
 private:
     friend class PassTurn;
 
-    bool busy_;  // set and cleared atomically, like a flag; a plain bool so that a state
-                 // can be made anew by assignment where nothing holds it
+    // Set and cleared atomically, like flags; plain bools so that a state can be made
+    // anew by assignment where nothing holds it.
+    bool busy_;
+    bool abandoned_;  // a call gave up waiting for the pass that holds it
     bool widthChosen_;
     Width width_;
     PassBlocks blocks_;
@@ -36,18 +38,29 @@ private:
     UndecidedList undecided_;
 };
 
+// The longest a call waits for another's pass, in the clock's 100 ns units: a pass
+// takes milliseconds, so one that holds its memory five seconds is taken for one whose
+// thread will not come back (a host that killed it). The call answers without it, and
+// later calls do not wait for it again.
+constexpr uint64_t kLongestWait = 50'000'000;
+
 // A call's hold on a pass memory, from construction to the end of its scope. A
 // call that finds the memory held waits, resting through clock, until the holder
-// lets go: a pass takes milliseconds, and what it read is what the waiting call
-// should answer. A host that keeps its promise to call from one thread at a time
-// never waits.
+// lets go: what that pass read is what the waiting call should answer. A host that
+// keeps its promise to call from one thread at a time never waits.
 class PassTurn {
 public:
     PassTurn(PassMemory& memory, Clock& clock);
-    ~PassTurn() { __atomic_clear(&memory_.busy_, __ATOMIC_RELEASE); }
+    ~PassTurn() {
+        if (taken_)
+            __atomic_clear(&memory_.busy_, __ATOMIC_RELEASE);
+    }
     PassTurn(const PassTurn&) = delete;
     PassTurn& operator=(const PassTurn&) = delete;
 
+    // Whether the memory is this call's: false only when its holder was given up on.
+    // The memory below is to be touched only where it is.
+    bool Taken() const { return taken_; }
     // Whether another call held the memory when this one came.
     bool Waited() const { return waited_; }
 
@@ -57,7 +70,10 @@ public:
     UndecidedList& Undecided() { return memory_.undecided_; }
 
 private:
+    bool WaitForTheHolder(Clock& clock);
+
     PassMemory& memory_;
+    bool taken_ = true;
     bool waited_ = false;
 };
 

@@ -20,7 +20,8 @@ inline constexpr ValueText kErrorOpening = "Error opening the file";
 // The source number in text, if in range; a re-read when one is due, in the function's
 // pass memory, reread(turn) returning false when the log cannot be opened; then the
 // answer from the source's cut field in values. A call that meets a pass of its own
-// function waits for it and answers what it read.
+// function waits for it and answers what it read (what was read before, should that
+// pass never end).
 template <typename Reread>
 ValueText AnswerCall(const char* text, const settings::MonitorSettings& settings, ReadThrottle& throttle,
                      PassMemory& memory, Clock& clock, const char (&values)[kValueSources][kFieldSize],
@@ -33,7 +34,7 @@ ValueText AnswerCall(const char* text, const settings::MonitorSettings& settings
         PassTurn turn(memory, clock);
         if (turn.Waited())
             now = clock.Now();  // the pass waited for may have stored a later time
-        if (TakeIfDue(throttle, now) && !reread(turn))
+        if (turn.Taken() && TakeIfDue(throttle, now) && !reread(turn))
             return kErrorOpening;
     }
     if (n > kValueSources)
