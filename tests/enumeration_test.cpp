@@ -66,7 +66,7 @@ struct AtWidth {
 // Runs test at each width this CPU has; each reading's width must be the one asked for.
 template <typename Test>
 void AtEachWidth(Test test) {
-    for (Width width : {Width::kSse2, Width::kAvx2}) {
+    for (Width width : {Width::kSse2, Width::kAvx2, Width::kAvx512}) {
         if (logvalues::WidthUpTo(width) != width)
             continue;
         AtWidth at{width};
