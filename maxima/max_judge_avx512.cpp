@@ -14,35 +14,34 @@ namespace logvalues {
 namespace {
 
 // The bars of sources 1 to 4, in lanes 0 to 3 and again in 4 to 7, as
-// QuickTestTurnsAway (value_bar.h) reads them: the byte at W and at W - 1 masked out
-// of the big-endian eight and held against b moved to where they are.
+// QuickTestTurnsAway (value_bar.h) reads them.
 struct LaneBars {
     __m512i atMask;
-    __m512i afterAt;  // b at W; 1, which the masked bytes never are, where the bar makes no quick test
+    __m512i atByte;
     __m512i beforeMask;
-    __m512i afterBefore;
-    __m512i leading;  // M's first eight bytes, big-endian
+    __m512i beforeByte;
+    __m512i leading;
     uint32_t start[kValueSources];
 };
 
 LaneBars LaneBarsOf(const ValueBar* bars) {
     constexpr int kLanes = 2 * kValueSources;
-    alignas(64) uint64_t atMask[kLanes], afterAt[kLanes], beforeMask[kLanes], afterBefore[kLanes], leading[kLanes];
+    alignas(64) uint64_t atMask[kLanes], atByte[kLanes], beforeMask[kLanes], beforeByte[kLanes], leading[kLanes];
     LaneBars lanes;
     for (int i = 0; i < kLanes; ++i) {
         const ValueBar& bar = bars[i % kValueSources];
-        atMask[i] = bar.quickTestable ? uint64_t{0xFF} << bar.atShift : 0;
-        afterAt[i] = bar.quickTestable ? uint64_t{bar.byteAfterDigits} << bar.atShift : 1;
-        beforeMask[i] = bar.quickTestable ? uint64_t{0xFF} << bar.beforeShift : 0;
-        afterBefore[i] = bar.quickTestable ? uint64_t{bar.byteAfterDigits} << bar.beforeShift : 1;
+        atMask[i] = bar.atMask;
+        atByte[i] = bar.atByte;
+        beforeMask[i] = bar.beforeMask;
+        beforeByte[i] = bar.beforeByte;
         leading[i] = bar.leading;
     }
     for (int j = 0; j < kValueSources; ++j)
         lanes.start[j] = bars[j].start;
     lanes.atMask = _mm512_load_si512(atMask);
-    lanes.afterAt = _mm512_load_si512(afterAt);
+    lanes.atByte = _mm512_load_si512(atByte);
     lanes.beforeMask = _mm512_load_si512(beforeMask);
-    lanes.afterBefore = _mm512_load_si512(afterBefore);
+    lanes.beforeByte = _mm512_load_si512(beforeByte);
     lanes.leading = _mm512_load_si512(leading);
     return lanes;
 }
@@ -69,8 +68,8 @@ uint32_t TurnedAway(const unsigned char* p, const finder::Offset* first, const f
     const __m512i bigEndian = _mm512_set4_epi32(0x08090A0B, 0x0C0D0E0F, 0x00010203, 0x04050607);
     text = _mm512_shuffle_epi8(text, bigEndian);
     __mmask8 below = _mm512_cmplt_epu64_mask(text, bars.leading);
-    __mmask8 sameShape = _mm512_mask_cmpeq_epi64_mask(below, _mm512_and_si512(text, bars.atMask), bars.afterAt);
-    __mmask8 fewer = _mm512_cmpeq_epi64_mask(_mm512_and_si512(text, bars.beforeMask), bars.afterBefore);
+    __mmask8 sameShape = _mm512_mask_cmpeq_epi64_mask(below, _mm512_and_si512(text, bars.atMask), bars.atByte);
+    __mmask8 fewer = _mm512_cmpeq_epi64_mask(_mm512_and_si512(text, bars.beforeMask), bars.beforeByte);
     return static_cast<uint32_t>(sameShape | fewer);
 }
 
