@@ -95,10 +95,12 @@ constexpr LowBitsTable kLowBitsTable = MakeLowBitsTable();
 #endif
 
 #if defined(__AVX512BW__) && defined(__AVX512VBMI2__)
-using Stops = Lanes;
+using Stops = __mmask64;  // kept in a mask register
 Stops NoStops() { return 0; }
-bool Any(Stops stops) { return stops != 0; }
-void GatherStops(Stops& stops, Vector bytes) { stops |= _mm512_cmpeq_epi8_mask(bytes, Splat(kEndOfData)); }
+bool Any(Stops stops) { return !_kortestz_mask64_u8(stops, stops); }
+void GatherStops(Stops& stops, Vector bytes) {
+    stops = _kor_mask64(stops, _mm512_cmpeq_epi8_mask(bytes, Splat(kEndOfData)));
+}
 Lanes WhiteLanes(Vector bytes) {
     return _mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(Load(kLowBitsTable.bytes), bytes), bytes);
 }
