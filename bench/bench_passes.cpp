@@ -1,7 +1,8 @@
 // One pass of Actual and of Max over logs of 1, 16 and 256 MiB read from the page
 // cache, beside the classic stdio reading of the same logs (fopen, fgetc through the
-// header, fscanf field by field), and at the floor's width (SSE2) on 256 MiB; the due call on a log that grew by a line since
-// the last pass; and the cost of a call between re-reads.
+// header, fscanf field by field), and at the floor's width (SSE2) and at AVX2 on 256
+// MiB; the due call on a log that grew by a line since the last pass; and the cost of
+// a call between re-reads.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -121,10 +122,12 @@ void WholePass(benchmark::State& state, Answer<State> answer) {
 }
 
 template <typename State>
-double SecondsOfWholePass(State& values, Answer<State> answer, const settings::MonitorSettings& s) {
+double SecondsOfWholePass(State& values, Answer<State> answer, const settings::MonitorSettings& s,
+                          logvalues::Width width = g_width) {
     PosixLogFile file;
     SteppingClock clock;
     MakeAnew(values);
+    values.pass.LimitWidth(width);
     auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(answer(values, "1", s, clock, file));
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -170,15 +173,35 @@ double ActualOverRead(int mib) {
                        [&] { return SecondsOfReadLoop(s); });
 }
 
+// The floor's whole pass over AVX2's, of Actual or Max.
+template <typename State>
+double FloorOverAvx2(Answer<State> answer, int mib) {
+    settings::MonitorSettings s = SettingsFor(LogOf(mib));
+    static State values;
+    return MedianRatio([&] { return SecondsOfWholePass(values, answer, s, logvalues::Width::kSse2); },
+                       [&] { return SecondsOfWholePass(values, answer, s, logvalues::Width::kAvx2); });
+}
+
 void ActualPass(benchmark::State& state) { WholePass(state, logvalues::AnswerActual); }
 void MaxPass(benchmark::State& state) { WholePass(state, logvalues::AnswerMax); }
 
-// The same at the floor's width, SSE2, as a CPU without AVX2 runs them.
-template <void (*pass)(benchmark::State&)>
-void AtTheFloor(benchmark::State& state) {
-    g_width = logvalues::Width::kSse2;
+// The same at a narrower width: SSE2, the floor, as a CPU without AVX2 runs them,
+// and AVX2, as one without AVX-512 does.
+template <void (*pass)(benchmark::State&), logvalues::Width width>
+void AtWidth(benchmark::State& state) {
+    g_width = width;
     pass(state);
     g_width = logvalues::kWidest;
+}
+
+template <void (*pass)(benchmark::State&)>
+void AtTheFloor(benchmark::State& state) {
+    AtWidth<pass, logvalues::Width::kSse2>(state);
+}
+
+template <void (*pass)(benchmark::State&)>
+void AtAvx2(benchmark::State& state) {
+    AtWidth<pass, logvalues::Width::kAvx2>(state);
 }
 
 // The classic reading: the C runtime's stdio, a character at a time through the
@@ -276,6 +299,8 @@ BENCHMARK(MaxPass)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(StdioMaxPass)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(AtTheFloor<ActualPass>)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(AtTheFloor<MaxPass>)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK(AtAvx2<ActualPass>)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK(AtAvx2<MaxPass>)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(ActualGrownByOneLine)->Arg(16)->Arg(256)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(MaxGrownByOneLine)->Arg(16)->Arg(256)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(CallBetweenRereads);
@@ -295,6 +320,9 @@ int main(int argc, char** argv) {
     printf("Max/Actual whole pass, native 16 MiB: %.2fx\n", MaxOverActual(16));
     printf("Max/Actual whole pass, native 256 MiB: %.2fx\n", MaxOverActual(256));
     printf("Actual/read whole pass, native 256 MiB: %.2fx\n", ActualOverRead(256));
+    printf("floor/AVX2 Actual 256 MiB: %.2fx\n", FloorOverAvx2(logvalues::AnswerActual, 256));
+    printf("floor/AVX2 Max 256 MiB: %.2fx\n", FloorOverAvx2(logvalues::AnswerMax, 256));
+    printf("the passes' width on this CPU: %s\n", logvalues::NameOf(logvalues::WidthUpTo(logvalues::kWidest)));
     std::filesystem::remove_all(g_logDir);
     return 0;
 }

@@ -93,9 +93,9 @@ logvalues::ReaderMark FeedAll(logvalues::LogReader&& reader, const uint8_t* data
 void CheckReadings(const uint8_t* data, size_t size, size_t chunk, const logvalues::LogRecord& expected,
                    const reference::Maxima& expectedMaxima) {
     using logvalues::Width;
-    for (Width width : {Width::kSse2, Width::kAvx2}) {
+    for (Width width : {Width::kSse2, Width::kAvx2, Width::kAvx512}) {
         if (logvalues::WidthUpTo(width) != width)
-            continue;  // no AVX2 here
+            continue;  // not on this CPU
         logvalues::PieceMemory& piece = g_memory.piece;
         logvalues::LogRecord record{};
         logvalues::ReaderMark mark = FeedAll(logvalues::LogReader(record, piece, width), data, size, chunk);

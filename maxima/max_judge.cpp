@@ -10,6 +10,12 @@ uint32_t QuickTestRecords(const unsigned char* p, const finder::Offset* starts, 
                           Undecided* out);
 }
 #endif
+#if QX_HAS_AVX512_PATH
+namespace avx512 {
+uint32_t QuickTestRecords(const unsigned char* p, const finder::Offset* starts, uint32_t records, const ValueBar* bars,
+                          Undecided* out);
+}
+#endif
 
 namespace {
 
@@ -28,6 +34,10 @@ uint32_t QuickTestEachValue(const unsigned char* p, const finder::Offset* starts
 }
 
 QuickTestFn QuickTestOf(Width width) {
+#if QX_HAS_AVX512_PATH
+    if (width == Width::kAvx512)
+        return avx512::QuickTestRecords;
+#endif
 #if QX_HAS_AVX2_PATH
     if (width == Width::kAvx2)
         return avx2::QuickTestRecords;
@@ -45,7 +55,9 @@ MaxJudge::MaxJudge(Maxima& maxima, UndecidedList& undecided, Width width)
 }
 
 Width QuickTestWidth(const MaxJudge& judge) {
-    return judge.quickTest_ == QuickTestEachValue ? Width::kSse2 : Width::kAvx2;
+    if (judge.quickTest_ == QuickTestEachValue)
+        return Width::kSse2;
+    return judge.quickTest_ == QuickTestOf(Width::kAvx512) ? Width::kAvx512 : Width::kAvx2;
 }
 
 inline void MaxJudge::Offer(int source, const unsigned char* field, int length) {

@@ -14,36 +14,34 @@ namespace logvalues {
 namespace {
 
 // The bars of sources 1 to 4, one lane each, as QuickTestTurnsAway (value_bar.h) reads
-// them: the byte at W (the count of the maximum M's integer digits) and at W - 1 are
-// tested in place, masked out of the big-endian eight, and held against b (the
-// byte after M's digits in its field) moved to where they are.
+// them.
 struct LaneBars {
     __m256i atMask;
-    __m256i afterAt;  // b at W; 1, which the masked bytes never are, where the bar makes no quick test
+    __m256i atByte;
     __m256i beforeMask;
-    __m256i afterBefore;
-    __m256i leading;  // M's first eight bytes, big-endian, the sign bit flipped
+    __m256i beforeByte;
+    __m256i leading;  // the sign bit flipped
     uint32_t start[kValueSources];
 };
 
 LaneBars LaneBarsOf(const ValueBar* bars) {
-    alignas(32) uint64_t atMask[kValueSources], afterAt[kValueSources], beforeMask[kValueSources],
-        afterBefore[kValueSources], leading[kValueSources];
+    alignas(32) uint64_t atMask[kValueSources], atByte[kValueSources], beforeMask[kValueSources],
+        beforeByte[kValueSources], leading[kValueSources];
     LaneBars lanes;
     for (int j = 0; j < kValueSources; ++j) {
         const ValueBar& bar = bars[j];
-        atMask[j] = bar.quickTestable ? uint64_t{0xFF} << bar.atShift : 0;
-        afterAt[j] = bar.quickTestable ? uint64_t{bar.byteAfterDigits} << bar.atShift : 1;
-        beforeMask[j] = bar.quickTestable ? uint64_t{0xFF} << bar.beforeShift : 0;
-        afterBefore[j] = bar.quickTestable ? uint64_t{bar.byteAfterDigits} << bar.beforeShift : 1;
+        atMask[j] = bar.atMask;
+        atByte[j] = bar.atByte;
+        beforeMask[j] = bar.beforeMask;
+        beforeByte[j] = bar.beforeByte;
         leading[j] = bar.leading ^ 0x8000000000000000ull;
         lanes.start[j] = bar.start;
     }
     auto load = [](const uint64_t* v) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(v)); };
     lanes.atMask = load(atMask);
-    lanes.afterAt = load(afterAt);
+    lanes.atByte = load(atByte);
     lanes.beforeMask = load(beforeMask);
-    lanes.afterBefore = load(afterBefore);
+    lanes.beforeByte = load(beforeByte);
     lanes.leading = load(leading);
     return lanes;
 }
@@ -63,8 +61,8 @@ uint32_t TurnedAway(const unsigned char* p, const finder::Offset* values, const 
     // Below as unsigned numbers: both with the sign bit flipped, compared signed.
     __m256i flipped = _mm256_xor_si256(text, _mm256_set1_epi64x(static_cast<int64_t>(0x8000000000000000ull)));
     __m256i below = _mm256_cmpgt_epi64(bars.leading, flipped);
-    __m256i sameShape = _mm256_and_si256(_mm256_cmpeq_epi64(_mm256_and_si256(text, bars.atMask), bars.afterAt), below);
-    __m256i fewer = _mm256_cmpeq_epi64(_mm256_and_si256(text, bars.beforeMask), bars.afterBefore);
+    __m256i sameShape = _mm256_and_si256(_mm256_cmpeq_epi64(_mm256_and_si256(text, bars.atMask), bars.atByte), below);
+    __m256i fewer = _mm256_cmpeq_epi64(_mm256_and_si256(text, bars.beforeMask), bars.beforeByte);
     return static_cast<uint32_t>(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_or_si256(sameShape, fewer))));
 }
 

@@ -6,6 +6,7 @@ namespace logvalues {
 
 ValueBar BarOf(const RankKey& maximum, unsigned char byteAfterDigits, int source) {
     ValueBar bar{};
+    bar.atByte = bar.beforeByte = 1;  // no quick test
     int start = AnswerStartOf(source);
     int digits = maximum.integerLength;
     // A bar needs M's digits to lead its answered text (no sign, no leading zero), and
@@ -22,11 +23,13 @@ ValueBar BarOf(const RankKey& maximum, unsigned char byteAfterDigits, int source
         bar.leading = (bar.leading << 8) | byte;
     }
     // The byte at W must be among the quick test's: byte i of the big-endian eight
-    // moves to the lowest by a shift of 8 (7 - i).
+    // is the lowest moved up by 8 (7 - i).
     if (digits <= kQuickTestDigits) {
-        bar.quickTestable = true;
-        bar.atShift = static_cast<uint8_t>(8 * (kQuickTestDigits - digits));
-        bar.beforeShift = static_cast<uint8_t>(8 * (kQuickTestDigits - (digits - 1)));
+        int atShift = 8 * (kQuickTestDigits - digits), beforeShift = atShift + 8;
+        bar.atMask = uint64_t{0xFF} << atShift;
+        bar.atByte = uint64_t{byteAfterDigits} << atShift;
+        bar.beforeMask = uint64_t{0xFF} << beforeShift;
+        bar.beforeByte = uint64_t{byteAfterDigits} << beforeShift;
     }
     return bar;
 }

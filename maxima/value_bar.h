@@ -40,15 +40,19 @@ namespace logvalues {
 //   which keeps "52.7" and turns "52,1" down.
 // - "+60°C": the bytes at 1 and 2 are '6' and '0', neither is b, and '+' leads
 //   no digit: the rank decides.
+// The quick test's two bytes are masked out of the big-endian eight and held against
+// b where they are; where W is not among the eight, the masks are 0 and what they are
+// held against is 1, which a masked byte never is, so that the test turns nothing away.
 struct ValueBar {
     uint64_t leading;      // M's first eight bytes, big-endian
+    uint64_t atMask;       // the byte at W of the big-endian eight
+    uint64_t atByte;       // b there
+    uint64_t beforeMask;   // the byte at W - 1
+    uint64_t beforeByte;   // b there
     bool active;           // there is a bar: M is such a number
-    bool quickTestable;    // W is among the eight bytes the quick test reads
     uint8_t start;         // where the answered text starts in the field
     uint8_t digits;        // W
     uint8_t byteAfterDigits;  // b
-    uint8_t atShift;       // moves the byte at W of the big-endian eight to the lowest
-    uint8_t beforeShift;   // the same for the byte at W - 1
 };
 
 // Bytes of the answered text that each test reads, and so the most integer digits
@@ -85,13 +89,12 @@ inline uint64_t BigEndianAt(const unsigned char* p) {
 // higher than the maximum behind bar. Reads the eight bytes from field + bar.start.
 inline bool QuickTestTurnsAway(const ValueBar& bar, const unsigned char* field) {
     uint64_t text = BigEndianAt(field + bar.start);
-    unsigned atW = static_cast<unsigned>(text >> bar.atShift) & 0xFF;
-    unsigned beforeW = static_cast<unsigned>(text >> bar.beforeShift) & 0xFF;
     // Worked out whole, without a branch on the value's shape: such branches are
     // taken by no pattern the CPU could learn.
-    unsigned sameShape = static_cast<unsigned>(atW == bar.byteAfterDigits) & static_cast<unsigned>(text < bar.leading);
-    unsigned fewer = static_cast<unsigned>(beforeW == bar.byteAfterDigits);
-    return (bar.quickTestable & (sameShape | fewer)) != 0;
+    unsigned sameShape = static_cast<unsigned>((text & bar.atMask) == bar.atByte) &
+                         static_cast<unsigned>(text < bar.leading);
+    unsigned fewer = static_cast<unsigned>((text & bar.beforeMask) == bar.beforeByte);
+    return (sameShape | fewer) != 0;
 }
 
 // The full test: whether the value whose field starts at field surely ranks no

@@ -13,9 +13,18 @@ namespace avx2 {
 QX_ENTRY_POINT
 }
 #endif
+#if QX_HAS_AVX512_PATH
+namespace avx512 {
+QX_ENTRY_POINT
+}
+#endif
 #undef QX_ENTRY_POINT
 
 Finder FinderOf(Width width) {
+#if QX_HAS_AVX512_PATH
+    if (width == Width::kAvx512)
+        return {Width::kAvx512, avx512::IndexPiece};
+#endif
 #if QX_HAS_AVX2_PATH
     if (width == Width::kAvx2)
         return {Width::kAvx2, avx2::IndexPiece};

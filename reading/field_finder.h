@@ -3,7 +3,8 @@
 // of bit masks. It knows nothing of records, sources or maxima: the reader
 // (log_reader.h) makes those of the index.
 //
-// One source, built once for each width of cpu_width.h: SSE2, the floor, and AVX2.
+// One source, built once for each width of cpu_width.h: SSE2, the floor, AVX2 and
+// AVX-512.
 #pragma once
 
 #include <cstdint>
@@ -38,9 +39,9 @@ struct PieceIndex {
 // The list of a piece's field starts: 16-bit offsets, so that the list stays in
 // the first-level cache (and in 32-bit code two go in a store). Room for one
 // every other byte, and for entries written past the count (a word's are written
-// several at a time).
+// several at a time, up to 32 past the last).
 using Offset = uint16_t;
-constexpr uint32_t kStartListSize = kPieceBytes / 2 + 16;
+constexpr uint32_t kStartListSize = kPieceBytes / 2 + 32;
 static_assert(kPieceBytes <= 65536, "an offset in a piece fits 16 bits");
 
 // The finder of one width. Index indexes the size bytes at p (at most kPieceBytes);

@@ -1,11 +1,12 @@
-// The finder of field_finder.h, one source for every width. Compiled twice: by
-// field_finder_sse2.cpp as the compiler's target has it, and by
-// field_finder_avx2.cpp with AVX2 on, each with QX_WIDTH naming the namespace of
-// its entry point. Only the small vector layer below and the bit instructions of
-// bit_scan.h differ between the two.
+// The finder of field_finder.h, one source for every width. Compiled three times:
+// by field_finder_sse2.cpp as the compiler's target has it, by
+// field_finder_avx2.cpp with AVX2 on and by field_finder_avx512.cpp with AVX-512
+// on, each with QX_WIDTH naming the namespace of its entry point. Only the small
+// vector layer below, the listing of a word's starts and the bit instructions of
+// bit_scan.h differ between them.
 // Everything here has internal linkage, and nothing calls an inline function of
 // another header with external linkage: the linker must never pick a copy built
-// for AVX2 where a CPU without it runs the floor's code.
+// for a wider width where a CPU without it runs the floor's code.
 #include <cstdint>
 #include <cstring>
 
@@ -33,14 +34,33 @@ struct Masks {
     Word white[kStepWords];
 };
 
-#if defined(__AVX2__)
+#if defined(__AVX512BW__) && defined(__AVX512VBMI2__)
+using Vector = __m512i;
+constexpr int kLanes = 64;
+using Lanes = uint64_t;  // a bit a lane
+Vector Load(const unsigned char* p) { return _mm512_loadu_si512(p); }
+Vector Splat(unsigned char c) { return _mm512_set1_epi8(static_cast<char>(c)); }
+#elif defined(__AVX2__)
 using Vector = __m256i;
 constexpr int kLanes = 32;
+using Lanes = uint32_t;
 Vector Load(const unsigned char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 Vector Splat(unsigned char c) { return _mm256_set1_epi8(static_cast<char>(c)); }
 Vector Equal(Vector a, Vector b) { return _mm256_cmpeq_epi8(a, b); }
 Vector Or(Vector a, Vector b) { return _mm256_or_si256(a, b); }
-Word Bits(Vector v) { return static_cast<uint32_t>(_mm256_movemask_epi8(v)); }
+Lanes Bits(Vector v) { return static_cast<uint32_t>(_mm256_movemask_epi8(v)); }
+#elif defined(__SSE2__)
+using Vector = __m128i;
+constexpr int kLanes = 16;
+using Lanes = uint32_t;
+Vector Load(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+Vector Splat(unsigned char c) { return _mm_set1_epi8(static_cast<char>(c)); }
+Vector Equal(Vector a, Vector b) { return _mm_cmpeq_epi8(a, b); }
+Vector Or(Vector a, Vector b) { return _mm_or_si128(a, b); }
+Lanes Bits(Vector v) { return static_cast<uint32_t>(_mm_movemask_epi8(v)); }
+#endif
+
+#if defined(__AVX2__)
 // Each byte looked up by its low four bits: the white byte that has them (space
 // for 0, tab to carriage return for 9 to 13), 0 where none has; a byte from 0x80
 // up looks up 0. Only a white byte finds itself.
@@ -63,26 +83,32 @@ constexpr bool LookupIsTheRule() {
 }
 static_assert(LookupIsTheRule(), "one white byte at most for each low four bits, none from 0x80 up");
 struct LowBitsTable {
-    unsigned char bytes[32];  // both halves of the register alike
+    unsigned char bytes[kLanes];  // every 16 bytes of the register alike
 };
 constexpr LowBitsTable MakeLowBitsTable() {
     LowBitsTable table{};
-    for (int i = 0; i < 32; ++i)
+    for (int i = 0; i < kLanes; ++i)
         table.bytes[i] = static_cast<unsigned char>(WhiteWithLowBits(i & 15));
     return table;
 }
 constexpr LowBitsTable kLowBitsTable = MakeLowBitsTable();
-Vector White(Vector bytes) {
-    return Equal(_mm256_shuffle_epi8(Load(kLowBitsTable.bytes), bytes), bytes);
+#endif
+
+#if defined(__AVX512BW__) && defined(__AVX512VBMI2__)
+using Stops = __mmask64;  // kept in a mask register
+Stops NoStops() { return 0; }
+bool Any(Stops stops) { return !_kortestz_mask64_u8(stops, stops); }
+void GatherStops(Stops& stops, Vector bytes) {
+    stops = _kor_mask64(stops, _mm512_cmpeq_epi8_mask(bytes, Splat(kEndOfData)));
+}
+Lanes WhiteLanes(Vector bytes) {
+    return _mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(Load(kLowBitsTable.bytes), bytes), bytes);
+}
+#elif defined(__AVX2__)
+Lanes WhiteLanes(Vector bytes) {
+    return Bits(Equal(_mm256_shuffle_epi8(Load(kLowBitsTable.bytes), bytes), bytes));
 }
 #elif defined(__SSE2__)
-using Vector = __m128i;
-constexpr int kLanes = 16;
-Vector Load(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-Vector Splat(unsigned char c) { return _mm_set1_epi8(static_cast<char>(c)); }
-Vector Equal(Vector a, Vector b) { return _mm_cmpeq_epi8(a, b); }
-Vector Or(Vector a, Vector b) { return _mm_or_si128(a, b); }
-Word Bits(Vector v) { return static_cast<uint32_t>(_mm_movemask_epi8(v)); }
 // Tab to carriage return, moved to -128 to -124, alone are below -123 as signed bytes.
 constexpr unsigned char kTabToBottom = 0x80 - '\t';
 constexpr unsigned char kPastCarriageReturn = 0x80 + ('\r' - '\t' + 1);
@@ -96,23 +122,28 @@ constexpr bool RangeIsTheRule() {
     return true;
 }
 static_assert(RangeIsTheRule(), "space, and the range moved to the bottom");
-Vector White(Vector bytes) {
+Lanes WhiteLanes(Vector bytes) {
     Vector moved = _mm_add_epi8(bytes, Splat(kTabToBottom));
-    return Or(Equal(bytes, Splat(' ')), _mm_cmplt_epi8(moved, Splat(kPastCarriageReturn)));
+    return Bits(Or(Equal(bytes, Splat(' ')), _mm_cmplt_epi8(moved, Splat(kPastCarriageReturn))));
 }
 #endif
 
-#if defined(__AVX2__) || defined(__SSE2__)
+#if defined(__AVX2__) && !defined(__AVX512BW__) || defined(__SSE2__) && !defined(__AVX2__)
 using Stops = Vector;
 Stops NoStops() { return Splat(0); }
 bool Any(Stops stops) { return Bits(stops) != 0; }
+void GatherStops(Stops& stops, Vector bytes) { stops = Or(stops, Equal(bytes, Splat(kEndOfData))); }
+#endif
 
+#if defined(__SSE2__)
 Masks MasksOf(const unsigned char* p, Stops& stops) {
     Masks m{};
     for (uint32_t k = 0; k < kStepBytes; k += kLanes) {
         Vector bytes = Load(p + k);
-        m.white[k / kWordBits] |= Bits(White(bytes)) << (k % kWordBits);
-        stops = Or(stops, Equal(bytes, Splat(kEndOfData)));
+        Lanes white = WhiteLanes(bytes);
+        for (uint32_t i = 0; i < kLanes; i += kWordBits)  // lanes of more than a word fill several
+            m.white[(k + i) / kWordBits] |= static_cast<Word>(white >> i) << ((k + i) % kWordBits);
+        GatherStops(stops, bytes);
     }
     return m;
 }
@@ -136,6 +167,38 @@ Word LowBits(uint32_t n) {
     return (Word{1} << n) - 1;
 }
 
+#if defined(__AVX512VBMI2__)
+struct LaneNumbers {
+    unsigned char bytes[64];
+};
+constexpr LaneNumbers MakeLaneNumbers() {
+    LaneNumbers numbers{};
+    for (int i = 0; i < 64; ++i)
+        numbers.bytes[i] = static_cast<unsigned char>(i);
+    return numbers;
+}
+constexpr LaneNumbers kLaneNumbers = MakeLaneNumbers();
+
+// The lower half of v, as the intrinsic's cast gives it but without its warning of
+// the upper lanes it leaves undefined.
+__m256i LowerHalf(__m512i v) {
+    return __m256i{v[0], v[1], v[2], v[3]};
+}
+
+// Writes the offsets of the bits of m, base added, to out in order, and 32 offsets
+// in all: the lanes' numbers kept where m has a bit, moved together, widened and
+// stored at once. A start follows a white byte, so a word has at most half its
+// bits set.
+[[gnu::always_inline]] inline void ListBits(Word m, uint32_t base, Offset* out) {
+    __m256i kept;
+    if constexpr (kWordBits == 64)
+        kept = LowerHalf(_mm512_maskz_compress_epi8(m, Load(kLaneNumbers.bytes)));
+    else
+        kept = _mm256_maskz_compress_epi8(m, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLaneNumbers.bytes)));
+    __m512i offsets = _mm512_add_epi16(_mm512_cvtepu8_epi16(kept), _mm512_set1_epi16(static_cast<short>(base)));
+    _mm512_storeu_si512(out, offsets);
+}
+#else
 // Writes the offsets of the bits of m, base added, to out in order. One for
 // every eight bytes is written whatever their number, so that how many fields a
 // word holds is no branch; those past the number are written over or never read
@@ -159,6 +222,7 @@ constexpr int kListedAtOnce = kWordBits / 8;
     for (int i = kListedAtOnce; m != 0; ++i, m &= m - 1)  // a word of short fields
         out[i] = static_cast<Offset>(base + static_cast<uint32_t>(bits::Lowest(m)));
 }
+#endif
 
 // The index words of white, whiteBefore telling whether the byte before the
 // word is white, into word w of index; its starts go to list + n too where

@@ -23,12 +23,12 @@ if [ -n "$unexpected" ]; then
     status=1
 fi
 
-# What is built with AVX2 on must define nothing but its own entry points:
-# a weak (inline) definition there could be the copy the linker keeps for every
-# caller, and then a CPU without AVX2 would run it.
-weak=$(nm -A "$lib" 2>/dev/null | grep -E '(field_finder|max_judge)_avx2' | awk '$(NF-1) ~ /^[WwVv]$/ { print $NF }' | c++filt)
+# What is built with AVX2 or AVX-512 on must define nothing but its own entry
+# points: a weak (inline) definition there could be the copy the linker keeps for
+# every caller, and then a CPU without that width would run it.
+weak=$(nm -A "$lib" 2>/dev/null | grep -E '(field_finder|max_judge)_avx(2|512)' | awk '$(NF-1) ~ /^[WwVv]$/ { print $NF }' | c++filt)
 if [ -n "$weak" ]; then
-    echo "FAIL: the AVX2 finder defines functions the linker may share with the rest:"
+    echo "FAIL: a wide finder or quick test defines functions the linker may share with the rest:"
     echo "$weak"
     status=1
 fi

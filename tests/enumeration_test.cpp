@@ -66,7 +66,7 @@ struct AtWidth {
 // Runs test at each width this CPU has; each reading's width must be the one asked for.
 template <typename Test>
 void AtEachWidth(Test test) {
-    for (Width width : {Width::kSse2, Width::kAvx2}) {
+    for (Width width : {Width::kSse2, Width::kAvx2, Width::kAvx512}) {
         if (logvalues::WidthUpTo(width) != width)
             continue;
         AtWidth at{width};
@@ -184,16 +184,37 @@ struct RunLog {
     std::vector<size_t> recordStarts, valueStarts;
 };
 
-RunLog LogOfRun(const std::vector<int>& run) {
+// Among eight records of a piece, the run's last goes at place FillerPlace(run) (0
+// to 7), after the others in a piece before; the other seven repeat the run's first,
+// which a bar of a later maximum turns away.
+constexpr int kStepRecords = 8;
+
+int FillerPlace(const std::vector<int>& run) {
+    int sum = 0;
+    for (int shape : run)
+        sum += shape;
+    return sum % kStepRecords;
+}
+
+RunLog LogOfRun(const std::vector<int>& run, bool amongEight = false) {
     RunLog log{"h\nh\nh\n", {}, {}};
-    for (size_t r = 0; r < run.size(); ++r) {
+    auto add = [&](auto field) {
         log.recordStarts.push_back(log.bytes.size());
         log.bytes += "2026-12-13T10:00:00 t 0";
         for (int j = 0; j < 4; ++j) {
             log.valueStarts.push_back(log.bytes.size() + 1);
-            log.bytes += " " + ValueField(run, r, j);
+            log.bytes += " " + field(j);
         }
         log.bytes += "\r\n" + std::string(20, ' ');
+    };
+    for (size_t r = 0; r < run.size(); ++r) {
+        for (int k = 0; amongEight && r + 1 == run.size() && k < kStepRecords - 1; ++k) {
+            if (k == FillerPlace(run))
+                add([&](int j) { return ValueField(run, r, j); });
+            add([&](int j) { return ValueField(run, 0, j); });
+        }
+        if (!amongEight || r + 1 < run.size() || FillerPlace(run) == kStepRecords - 1)
+            add([&](int j) { return ValueField(run, r, j); });
     }
     return log;
 }
@@ -201,14 +222,17 @@ RunLog LogOfRun(const std::vector<int>& run) {
 // The placements of a run in a log, each a path of its own through Max's judging: the
 // quick test of a piece's records at once (against the bars as the piece began), the
 // bar's tests of a value in place, or the fold alone.
-enum Placement { kAsWritten, kAtOnce, kInPlace, kAcrossPieces, kTwoPasses, kPlacements };
+enum Placement { kAsWritten, kAtOnce, kInPlace, kAcrossPieces, kTwoPasses, kAmongEight, kPlacements };
 const char* const kPlacementNames[kPlacements] = {
     "as written, the last record at the log's end", "a piece each, its record tested at once",
     "a piece each, begun in the piece before: a value at a time in place", "each value's run going on past a piece",
-    "all but the last in one pass, the last in the next"};
+    "all but the last in one pass, the last in the next",
+    "the last among eight records of a piece after the others', tested at once"};
 
-Texts MaximaOfRun(const RunLog& log, Placement placement, AtWidth& at) {
+Texts MaximaOfRun(const RunLog& log, Placement placement, AtWidth& at, size_t runLength) {
     std::vector<size_t> edges = placement == kAtOnce ? log.recordStarts : std::vector<size_t>{};
+    if (placement == kAmongEight)
+        edges.push_back(log.recordStarts[runLength - 1]);
     for (size_t start : placement == kInPlace ? log.recordStarts : std::vector<size_t>{})
         edges.push_back(start + 17);  // in the first field, 17 bytes of which end the piece before
     for (size_t start : placement == kAcrossPieces ? log.valueStarts : std::vector<size_t>{})
@@ -239,10 +263,17 @@ TEST(EveryShortRun, MaxKeepsTheOraclesMaxima) {
                     for (int j = 0; j < 4; ++j)
                         reference::FoldValue(ValueField(run, i, j).substr(0, reference::kKeptBytes), j, folded[i][j]);
                 }
-                RunLog log = LogOfRun(run);
+                RunLog log = LogOfRun(run), amongEight = LogOfRun(run, true);
+                Texts withFillers = length > 1 ? folded[length - 2] : Texts(4);  // in the log's order
+                for (int k = 0; k < kStepRecords; ++k) {
+                    for (int j = 0; j < 4; ++j) {
+                        const std::string& field = ValueField(run, k == FillerPlace(run) ? length - 1 : 0, j);
+                        reference::FoldValue(field.substr(0, reference::kKeptBytes), j, withFillers[j]);
+                    }
+                }
                 for (int p = 0; p < kPlacements; ++p) {
-                    Texts got = MaximaOfRun(log, static_cast<Placement>(p), at);
-                    if (got != folded.back()) {
+                    Texts got = MaximaOfRun(p == kAmongEight ? amongEight : log, static_cast<Placement>(p), at, length);
+                    if (got != (p == kAmongEight ? withFillers : folded.back())) {
                         std::string values;
                         for (size_t r = 0; r < run.size(); ++r)
                             values += "\n " + Quoted({ValueField(run, r, 0), ValueField(run, r, 1),

@@ -245,12 +245,12 @@ class WidthTest : public testing::TestWithParam<Width> {
 protected:
     void SetUp() override {
         if (logvalues::WidthUpTo(GetParam()) != GetParam())
-            GTEST_SKIP() << "this CPU or system has no AVX2";
+            GTEST_SKIP() << "this CPU or system has no " << logvalues::NameOf(GetParam());
     }
 };
 
 std::string WidthName(const testing::TestParamInfo<Width>& info) {
-    return info.param == Width::kSse2 ? "Sse2" : "Avx2";
+    return info.param == Width::kSse2 ? "Sse2" : info.param == Width::kAvx2 ? "Avx2" : "Avx512";
 }
 
 // Stage one against its rule, a byte at a time: starts, ends, the list of starts and
@@ -420,7 +420,7 @@ TEST_P(WidthTest, ReadingsAgreeWithTheOracle) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ByWidth, WidthTest, testing::Values(Width::kSse2, Width::kAvx2), WidthName);
+INSTANTIATE_TEST_SUITE_P(ByWidth, WidthTest, testing::Values(Width::kSse2, Width::kAvx2, Width::kAvx512), WidthName);
 
 struct CutCase {
     const char* field;
