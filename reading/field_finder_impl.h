@@ -128,7 +128,7 @@ Lanes WhiteLanes(Vector bytes) {
 }
 #endif
 
-#if defined(__AVX2__) && !defined(__AVX512BW__) || defined(__SSE2__) && !defined(__AVX2__)
+#if defined(__SSE2__) && !(defined(__AVX512BW__) && defined(__AVX512VBMI2__))  // a vector, below AVX-512
 using Stops = Vector;
 Stops NoStops() { return Splat(0); }
 bool Any(Stops stops) { return Bits(stops) != 0; }
